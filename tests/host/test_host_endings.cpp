@@ -1,0 +1,72 @@
+// How a run ends other than at the files' end: a signal removes the
+// unfinished table and says which signal ended the run; a table whose
+// reader went away stops the run at the first failed write.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "host_command_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HasTemporaryTable(const std::string& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".table.csv.", 0) == 0) return true;
+  return false;
+}
+
+TEST_F(HostCommandTest, ASignalThatEndsTheRunRemovesTheTableAndSaysWhy) {
+  // Long enough that every signal comes while the table is written.
+  WritePair(100, "ref.wav", "test.wav", 200, 8000);
+  struct Case {
+    int signal;
+    const char* says;
+  };
+  const int nullOut = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(nullOut, 0);
+  for (const Case& c :
+       {Case{SIGQUIT, "(SIGQUIT)"}, Case{SIGUSR1, "SIGUSR1"}, Case{SIGXFSZ, "(SIGXFSZ)"}, Case{SIGTERM, "(SIGTERM)"}}) {
+    SCOPED_TRACE(c.says);
+    const std::string err = m_dir.File("stderr.txt");
+    const pid_t child = StartHost({"--quiet", "--csv", "table.csv", "ref.wav", "test.wav"}, nullOut, err);
+    ASSERT_GT(child, 0);
+    for (int wait = 0; wait < 400 && !HasTemporaryTable(m_dir.File("")); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(HasTemporaryTable(m_dir.File("")));
+    ASSERT_EQ(kill(child, c.signal), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended by itself before the signal came";
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_FALSE(HasTemporaryTable(m_dir.File("")));
+    EXPECT_FALSE(fs::exists(m_dir.File("table.csv")));
+    EXPECT_NE(ReadAll(err).find(c.says), std::string::npos) << ReadAll(err);
+  }
+  close(nullOut);
+}
+
+// With SIGPIPE ignored, a reader that goes away shows as a failed write: the
+// run stops there and says so, instead of measuring to the end first.
+TEST_F(HostCommandTest, ATableWhoseReaderWentAwayStopsAtTheFirstFailedWrite) {
+  WritePair(100, "ref.wav", "test.wav", 200, 8000);
+  const std::string command = "trap '' PIPE; (" + Command("--csv - ref.wav test.wav") + " 2>'" +
+                              m_dir.File("stderr.txt") + "' </dev/null; echo $? >'" + m_dir.File("rc.txt") +
+                              "') | head -n 1 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string err = ReadAll(m_dir.File("stderr.txt"));
+  EXPECT_EQ(ReadAll(m_dir.File("rc.txt")), "1\n");
+  EXPECT_NE(err.find("vantrel-host: cannot write the table to the standard output: Broken pipe"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("Delay found"), std::string::npos) << "measured to the end: " << err;
+}
+
+}  // namespace

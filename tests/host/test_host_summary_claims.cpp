@@ -1,0 +1,84 @@
+// The summary claims only what was measured: files of different lengths
+// are named with both lengths and the share of the longer one measured,
+// and a signal that repeats within the search range leaves its delay open
+// instead of naming one of its look-alike delays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_command_fixture.h"
+
+namespace {
+
+constexpr int kRate = 16000;
+
+TEST_F(HostCommandTest, FilesOfDifferentLengthsEndWithTheShorterAndNameTheShareMeasured) {
+  WritePair(300, "ref.wav", "test.wav", 6, kRate);
+  WritePair(300, "ref3.wav", "test3.wav", 3, kRate);
+  struct Case {
+    const char* arguments;
+    const char* lengths;
+    int64_t shorter;
+  };
+  for (const Case& c :
+       {Case{"ref.wav test3.wav",
+             "Lengths: reference 6.000 s (96000 samples), test 3.000 s (48000 samples); the run ended with the test, "
+             "so 50.0 % of the reference was measured",
+             48000},
+        Case{"ref3.wav test.wav",
+             "Lengths: reference 3.000 s (48000 samples), test 6.000 s (96000 samples); the run ended with the "
+             "reference, so 50.0 % of the test was measured",
+             48000}}) {
+    SCOPED_TRACE(c.arguments);
+    const HostRun run = Run(c.arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string(c.lengths) + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("of the file)"), std::string::npos) << run.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(Summary: (\d+) frames of 512 samples)"))) << run.out;
+    // No frame lies beyond the shorter file.
+    EXPECT_LE(std::stoll(m[1]) * 512, c.shorter + 512);
+  }
+  // Equal lengths say nothing of lengths.
+  const HostRun equal = Run("ref.wav test.wav");
+  EXPECT_EQ(equal.out.find("Lengths:"), std::string::npos) << equal.out;
+  EXPECT_NE(equal.out.find("of the file)"), std::string::npos) << equal.out;
+}
+
+TEST_F(HostCommandTest, ASignalThatRepeatsWithinTheRangeLeavesTheDelayOpen) {
+  struct Case {
+    const char* name;
+    std::vector<float> source;  // reference from sample `lead` on
+    int lag;
+  };
+  // A click every 500 ms, the test 375 ms late; noise looped every 1.05 s,
+  // the test 950 ms late.
+  constexpr size_t kLength = 10 * kRate;
+  constexpr size_t kLead = 20000;
+  std::vector<float> clicks(kLength + kLead);
+  for (size_t n = 0; n < clicks.size(); ++n) clicks[n] = n % (kRate / 2) < 8 ? 20000.0f : 0.0f;
+  const std::vector<float> loop = IntegerNoise(size_t(1.05 * kRate), 9, 3000.0);
+  std::vector<float> looped(kLength + kLead);
+  for (size_t n = 0; n < looped.size(); ++n) looped[n] = loop[n % loop.size()];
+  for (const Case& c : {Case{"clicks", clicks, 375 * kRate / 1000}, Case{"loop", looped, 950 * kRate / 1000}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> ref(c.source.begin() + kLead, c.source.end());
+    const std::vector<float> test(c.source.begin() + kLead - c.lag, c.source.end() - c.lag);
+    Write("ref.wav", ref, 1, kRate);
+    Write("test.wav", test, 1, kRate);
+    const HostRun run = Run("--max-delay-ms 1000 ref.wav test.wav");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("No reliable delay found: the signal repeats, and the search saw peaks as strong at more "
+                           "than one delay, so the delay is open.\n"),
+              std::string::npos)
+        << run.out;
+    // No look-alike is given as the delay.
+    for (const char* claim : {"Delay found", "found ", "last estimate", "beyond"})
+      EXPECT_EQ(run.out.find(claim), std::string::npos) << claim << "\n" << run.out;
+  }
+}
+
+}  // namespace
