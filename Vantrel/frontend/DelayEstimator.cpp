@@ -236,6 +236,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     r = DELCOMP_NOCHANGE;
     m_recheckWeak = true;
     if (oneSided) m_newestDisagrees = true;
+    if (oneSided) m_blocksSayMoved = true;
   } else {
     m_recheckedAny = true;
     FeedRecheck(blocks, &trace);
@@ -245,6 +246,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     if (m_recheckSet.HasPeak()) m_seesLookAlikes = LookAlikesEitherSide(*pick);
     m_meanPicked = m_recheckSet.HasPeak() && (pick->flags & CORR_ENOUGH_DATA) != 0;
     m_meanPeak = pick->delay;
+    m_meanTellsApart = m_meanPicked && pick->delay == 0 && !NearTieApartFrom(m_recheckSet, 0, pick->quality);
     trace.atCurrent = float(m_recheckSet.ValueAtLag(0, 0));
     trace.pickQuality = pick->quality;
     trace.ran = true;
@@ -262,7 +264,10 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
       *quality = QualityPercent(trace.atCurrent);
     }
     m_recheckWeak = double(blocks.testEnergy) <= feedLevel;
-    m_newestDisagrees = oneSided || NewestBlockOffDelay() || FrameOffDelay(frame, frameLength);
+    const bool offDelay = !oneSided && NewestBlockOffDelay();
+    const bool frameOff = !oneSided && FrameOffDelay(frame, frameLength);
+    m_newestDisagrees = oneSided || offDelay || frameOff;
+    m_blocksSayMoved = oneSided || m_offDelayOrChance || frameOff;
   }
   AddRecheckMonitor(monitor, trace);
   return r;
@@ -289,7 +294,16 @@ void CDelayEstimator::JudgeFrameAt(const EstimationBlocks& blocks, uint32_t fram
 
 FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength) {
   if (m_result == nullptr) return FrameAtDelay::Quiet;
-  const int64_t d = m_result->delay;
+  return JudgeOwnSamples(blocks, frameLength, m_result->delay, m_confirmation.Quality(), true);
+}
+
+FrameAtDelay CDelayEstimator::JudgeFrameAtSearchDelay(const EstimationBlocks& blocks, uint32_t frameLength,
+                                                      int32_t delay, float searchQuality) {
+  return JudgeOwnSamples(blocks, frameLength, delay, searchQuality, false);
+}
+
+FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int64_t d,
+                                              float quality, bool noteFloors) {
   // A very short frame says little by itself: short frames are judged
   // together, once they hold kLeastJudgedSamples.
   m_unjudgedSamples += frameLength;
@@ -298,8 +312,10 @@ FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks
   const uint32_t samples = std::max(frameLength, kLeastJudgedSamples);
   const StretchSums frame = RingDotSums(blocks.refRing, blocks.refEnd, d < 0 ? -d : 0, blocks.testRing, blocks.testEnd,
                                         d > 0 ? d : 0, blocks.ringLength, samples);
-  m_refFloor.Note(frame.aa, samples);
-  m_testFloor.Note(frame.bb, samples);
+  if (noteFloors) {
+    m_refFloor.Note(frame.aa, samples);
+    m_testFloor.Note(frame.bb, samples);
+  }
   if (!m_refFloor.Holds(frame.aa, samples)) return FrameAtDelay::Quiet;
   const bool testHolds = m_testFloor.Holds(frame.bb, samples);
   // An echo, a room or a background adds to the test; none of them
@@ -312,7 +328,7 @@ FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks
   // correlates with it as far as that share of its energy lets it (a
   // quiet word under a loud background reaches little); a delay that moved
   // leaves it far below that, and below half the search's correlation.
-  const double collapse = CDelayCheck::kCollapse * std::fabs(double(m_confirmation.Quality())) / 100.0;
+  const double collapse = CDelayCheck::kCollapse * std::fabs(double(quality)) / 100.0;
   double reach = collapse;
   if (m_pairedAa > 0.0 && frame.bb > 0.0)
     reach = std::min(reach, std::fabs(m_pairedAb) / m_pairedAa * std::sqrt(frame.aa / frame.bb));
@@ -512,7 +528,10 @@ bool CDelayEstimator::NewestBlockOffDelay() {
   int ok = 0;
   CORRRESULT* newest = nullptr;
   m_recheckSet.PickBest(&ok, &newest, 1, 1);
-  if ((newest->flags & CORR_ENOUGH_DATA) == 0) return false;
+  if ((newest->flags & CORR_ENOUGH_DATA) == 0) {
+    m_offDelayOrChance = false;
+    return false;
+  }
   const double atDelay = std::fabs(m_recheckSet.ValueAtLag(0, 1));
   const double peak = std::fabs(double(newest->quality));
   // At the delay the search placed, a block that peaks nowhere clearly
@@ -529,12 +548,16 @@ bool CDelayEstimator::NewestBlockOffDelay() {
   const bool meanThere = MeanPeaksAt(0) && peak < kNewestStrongPeak && atDelay >= kRivalClearance * SignificantQuality();
   if (searchPlaced && (peak <= atDelay + kNearTiePoints || meanThere))
     m_strongAtDelay = std::min(m_strongAtDelay, SignificantQuality());
-  if (atDelay < m_strongAtDelay) return true;
   // At the delay the search placed, a peak elsewhere within the search's
   // near-tie margin is a look-alike (a pitch period away on a voiced
   // stretch, a room's reflection), not a step.
   const double margin = searchPlaced ? kNearTiePoints : 1.0;
-  return std::abs(newest->delay) > CDelayConfirmation::kWithin && peak >= kNewestStrongPeak && peak > atDelay + margin;
+  // The newest block says the delay moved, rather than that it is weak at
+  // it, where it correlates there no more than chance, or peaks clearly
+  // higher elsewhere without the mean's grace for a background's rival peaks.
+  const bool elsewhere = std::abs(newest->delay) > CDelayConfirmation::kWithin && peak > atDelay + margin;
+  m_offDelayOrChance = atDelay < SignificantQuality() || (elsewhere && (peak >= kNewestStrongPeak || !meanThere));
+  return atDelay < m_strongAtDelay || (elsewhere && peak >= kNewestStrongPeak);
 }
 
 void CDelayEstimator::AddRecheckMonitor(MONITORDATA* monitor, const RecheckTrace& trace) const {

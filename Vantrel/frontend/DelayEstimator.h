@@ -83,6 +83,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // a near-tie elsewhere confirms nothing.
   void PauseEnded(int64_t at) {
     ClearRecheckHistory();
+    m_meanTellsApart = false;  // its blocks were from before the pause
     m_pauseEnd = at;
   }
   // The re-check's blocks so far were aligned by a delay no longer in force.
@@ -91,12 +92,15 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_recheckFeeds.Clear();
     m_newestDisagrees = false;
     m_seesLookAlikes = false;
+    m_blocksSayMoved = false;
+    m_offDelayOrChance = false;
   }
   // One more frame: the re-check has not run in it yet.
   void NextFrame() {
     m_recheckRan = false;
     m_recheckWeak = false;
     m_meanPicked = false;
+    m_meanTellsApart = false;
     m_strongAtDelay = CReliableGate::kStrongQuality;
     if (m_framesSinceRecheck < UINT32_MAX) ++m_framesSinceRecheck;
   }
@@ -137,6 +141,16 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // yet), or it correlates there below a strong peak, or the frame's own
   // samples, shorter than the block, do not correlate there.
   bool NewestBlockDisagrees() const { return m_newestDisagrees; }
+  // The part of that verdict that says the delay moved rather than that
+  // the block is too weak to vouch: material on one side where the
+  // reference holds it, a strong peak clearly off the delay, or the
+  // frame's own samples falling off there. A chord or a room under the
+  // test weakens a block at the right delay; none of them does these.
+  bool BlocksSayMoved() const { return m_blocksSayMoved; }
+  // In this frame the mean of the re-check's blocks peaks exactly at the
+  // delay in force with no peak elsewhere within the search's near-tie
+  // margin: the blocks tell the delay from its look-alikes.
+  bool MeanTellsDelayApart() const { return m_meanTellsApart; }
   // The frame leaves at `delay`, further than a drift's step from the one
   // the re-check judged it at (the tracker stepped, or a search's result
   // was taken): its own samples are judged again there. Material on one
@@ -148,6 +162,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // samples (see FrameAtDelay). The frame feeds each signal's floor.
   static constexpr uint32_t kLeastJudgedSamples = 512;
   FrameAtDelay JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength);
+  // The same for a tracked frame at the delay the search found first
+  // (`searchQuality`: its correlation, percent), where the re-check's
+  // blocks already keep the floors.
+  FrameAtDelay JudgeFrameAtSearchDelay(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
+                                       float searchQuality);
   // The re-check's blocks, at their last pick, peak within the search's
   // near-tie margin on both sides of it further than a drift's step away:
   // a signal repeating at a pitch period, on which they cannot tell the
@@ -227,6 +246,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   void FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace);
   int JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, int state);
   bool NewestBlockOffDelay();
+  FrameAtDelay JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int64_t delay, float quality,
+                               bool noteFloors);
   // How far from the re-check's pick its blocks place the delay (see
   // ConfirmationEvidence::precision).
   int PickPrecision(const CORRRESULT& pick);
@@ -268,6 +289,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
   double m_pairedAb = 0.0;
   int64_t m_unjudgedSamples = 0;  // frames' samples since the last judged
   bool m_seesLookAlikes = false;
+  bool m_blocksSayMoved = false;
+  // The newest block, at its last feed, peaks strongly clearly off the
+  // delay, or correlates there no more than chance.
+  bool m_offDelayOrChance = false;
+  bool m_meanTellsApart = false;
   // The re-check's pick over its blocks in this frame: where it peaked.
   bool m_meanPicked = false;
   int32_t m_meanPeak = 0;

@@ -94,7 +94,7 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // (noted). Without the tracker it says where the one delay stops holding.
   bool PrepareCheck() { return m_check.Configure(m_settings.searchBlock, m_settings.sampleRate); }
   // Where the check found the one delay moved, without the tracker.
-  const DelayMove& CheckedMove() const { return m_check.Move(); }
+  const DelayMove& CheckedMove() const { return m_checkWitnesses ? m_noMove : m_check.Move(); }
   // The stretch after the search found the delay gone from its pick
   // (SearchSettle.h): without the tracker no frame is reliable at it, and
   // the check has failed from the start with `move`.
@@ -178,6 +178,19 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // own samples stand there (`own`), still holds for the frame whose
   // aligned samples end at `frameEnd`.
   bool CheckHolds(const FrameFacts& facts, int64_t frameEnd, FrameAtDelay own);
+  // The delay a search confirmed and the check looks at: its correlation
+  // (percent, signed) and where the search's blocks ended (aligned).
+  struct CheckedDelay {
+    int32_t delay = 0;
+    float quality = 0.0f;
+    SampleSpan searchBlocks;
+  };
+  bool CheckAt(const FrameFacts& facts, const CheckedDelay& at, int64_t frameEnd, FrameAtDelay own);
+  // Tracked: the check at the first delay a search confirmed in this run
+  // still holds for the frame, which carries that delay, with no drift
+  // measured, no sign in the newest blocks that the delay moved (`belowMean`:
+  // the tracker's), and its own samples paired there.
+  bool SearchDelayHolds(const FrameFacts& facts, const ReliableEvidence& evidence, bool belowMean);
 
   DelayMachineSettings m_settings;
   int m_state = DELCOMP_FILLINGBUFFERS;
@@ -196,4 +209,10 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   CReliableGate m_gate;
   CDelayCheck m_check;
   DelayMove m_searchLeft;
+  // Tracked, the check serves as the search delay's witness (and says
+  // nothing of a move: the tracker follows it).
+  bool m_checkWitnesses = false;
+  CheckedDelay m_searchDelay;
+  bool m_searchDelaySet = false;
+  DelayMove m_noMove;
 };

@@ -111,7 +111,11 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     if (!CheckHolds(facts, end, own) || own == FrameAtDelay::Unpaired) evidence.blocksSayOtherwise = true;
   }
   frame.predicted = track.predicted;
-  if (evidence.tracked) frame.strongQuality = m_estimator.StrongAtDelay();
+  if (evidence.tracked) {
+    frame.strongQuality = m_estimator.StrongAtDelay();
+    evidence.searchDelayHolds = SearchDelayHolds(facts, evidence, track.belowMean);
+    evidence.meanTellsDelayApart = m_estimator.MeanTellsDelayApart();
+  }
   m_reading.status = m_gate.Decide(evidence, m_reading.status);
 }
 
@@ -121,10 +125,43 @@ bool CDelayStateMachine::CheckHolds(const FrameFacts& facts, int64_t frameEnd, F
   const CORRRESULT* result = m_estimator.Result();
   if (m_state != DELCOMP_DELAYRELIABLE || result == nullptr || !m_confirmation.Confirmed() || !facts.handsOut)
     return true;
-  if (m_searchLeft.moved && m_searchLeft.from == m_reading.delay) m_check.FailFromStart(m_searchLeft);
-  m_check.Note(facts.blocks, m_reading.delay, result->quality, m_confirmation.Evidence().blocks.end);
+  CheckedDelay at;
+  at.delay = m_reading.delay;
+  at.quality = result->quality;
+  at.searchBlocks = m_confirmation.Evidence().blocks;
+  return CheckAt(facts, at, frameEnd, own);
+}
+
+bool CDelayStateMachine::CheckAt(const FrameFacts& facts, const CheckedDelay& at, int64_t frameEnd, FrameAtDelay own) {
+  if (m_searchLeft.moved && m_searchLeft.from == at.delay) m_check.FailFromStart(m_searchLeft);
+  m_check.Note(facts.blocks, at.delay, at.quality, at.searchBlocks.end);
   m_check.NoteFrame(own, m_settings.frameLength, frameEnd);
   return m_check.Holds(frameEnd);
+}
+
+bool CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, const ReliableEvidence& evidence, bool belowMean) {
+  if (!m_searchDelaySet) {
+    // The first delay a search confirmed, as the search placed it.
+    const ConfirmationEvidence& confirmation = evidence.confirmation;
+    if (m_state != DELCOMP_DELAYRELIABLE || !m_confirmation.Confirmed() || confirmation.by != ConfirmedBy::Search ||
+        m_estimator.Result() == nullptr || !facts.handsOut)
+      return false;
+    m_searchDelay.delay = confirmation.delay;
+    m_searchDelay.quality = m_estimator.Result()->quality;
+    m_searchDelay.searchBlocks = confirmation.blocks;
+    m_searchDelaySet = true;
+    m_checkWitnesses = true;
+  }
+  if (!facts.handsOut) return false;
+  const FrameAtDelay own = m_estimator.JudgeFrameAtSearchDelay(facts.blocks, m_settings.frameLength,
+                                                               m_searchDelay.delay, m_searchDelay.quality);
+  const bool holds = CheckAt(facts, m_searchDelay, evidence.frame.samples.end, own);
+  const bool moved = m_estimator.BlocksSayMoved() || m_estimator.SeesLookAlikes() || belowMean;
+  // Frames before the search's blocks may hold another delay's pair.
+  const bool afterSearchStart = evidence.frame.samples.first >= m_searchDelay.searchBlocks.first;
+  const bool paired = own == FrameAtDelay::Holds || own == FrameAtDelay::Quiet;
+  return holds && !moved && paired && afterSearchStart &&
+         evidence.frame.delay == m_searchDelay.delay && !evidence.drift.measured;
 }
 
 int32_t CDelayStateMachine::FinishFrame(bool clamped, int64_t realSamples) {

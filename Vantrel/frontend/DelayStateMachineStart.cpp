@@ -11,6 +11,8 @@ void CDelayStateMachine::NewRun() {
   m_confirmation.Clear();
   m_check.Clear();
   m_searchLeft = DelayMove{};
+  m_searchDelaySet = false;
+  m_checkWitnesses = false;
 }
 
 void CDelayStateMachine::EnterFirstState(bool compensationOn) {

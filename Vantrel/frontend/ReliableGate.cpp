@@ -42,12 +42,22 @@ bool AtConfirmedDelay(const ReliableEvidence& e) {
   return std::fabs(double(delay) - DriftedTo(e)) + rateSlack <= double(CReliableGate::kWithin);
 }
 
+// Rule 7: after a pause a step may hide in it that the sparse check looks
+// at only seconds later; the check then vouches only where the re-check's
+// blocks tell the delay from its look-alikes.
+bool SearchDelayVouches(const ReliableEvidence& e) {
+  if (!e.searchDelayHolds || e.inPause || BeyondRange(e.frame.delay, e.maxDelay)) return false;
+  const bool pauseSeen = e.pauseEnd >= 0;
+  return !pauseSeen || e.meanTellsDelayApart;
+}
+
 }  // namespace
 
 bool CReliableGate::Reliable(const ReliableEvidence& e) {
   const ConfirmationEvidence& confirmation = e.confirmation;
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
   if (e.frame.realSamples < frameLength) return false;
+  if (e.tracked && SearchDelayVouches(e)) return true;
   if (std::abs(e.frame.quality) < std::min(double(kStrongQuality), e.frame.strongQuality)) return false;
   if (confirmation.by == ConfirmedBy::Nobody || !confirmation.rootedInSearch) return false;
   if (e.tracked && confirmation.awaitsRecheck) return false;

@@ -2,7 +2,7 @@
 // machine (CDelayStateMachine, DelayStateMachine.h) owns the state and the
 // frame's reading; it, the search, the re-check and the tracker only report
 // evidence, and the machine's Step hands it to Decide once per frame, after
-// the frame's delay is final. A frame is reliable when all of these hold:
+// the frame's delay is final. A frame is reliable when all of 1-6 hold, or 7:
 //  1. its state holds a delay in force (Vouch), every sample of the frame
 //     is input of both signals (none is padding before an input's start or
 //     past its end) and its quality is that of a strong peak (tracked, at
@@ -85,6 +85,18 @@
 //     silent test that holds nothing of it, or a tenth of a second of
 //     frames correlating far below what their level and the test's gain
 //     let them reach) until a look begun after it holds.
+//  7. tracked, rules 1-6 (but for every sample being input) give way to
+//     the sparse check's witness: the same
+//     check (CDelayCheck), run at the first delay a search confirmed,
+//     vouches for a frame that carries exactly that delay with no drift
+//     measured, where the re-check's short blocks cannot resolve the delay
+//     themselves (an echo's wandering peak, a chord's weak blocks), while
+//     the check holds there and the newest blocks do not say the delay
+//     moved (CDelayEstimator::BlocksSayMoved, look-alikes, the tracker's
+//     below-mean sign), the frame's own samples pair there, and it lies at
+//     or after the search's blocks; never in a pause, never beyond the
+//     range, and once a pause was seen only where the re-check's mean in
+//     this frame peaks exactly at the delay with no near-tie elsewhere.
 // Other status words (held, snapped, fixed, calculating) are set by the
 // machine's states and pass through unchanged. The status is final when
 // Step returns but for the machine's one second half, FinishFrame, after
@@ -172,6 +184,13 @@ struct ReliableEvidence {
   // they see look-alikes a period either way of it, or the frame holds
   // material on one side only.
   bool blocksSayOtherwise = false;
+  // Tracked: the sparse check at the first delay a search confirmed holds
+  // for this frame, which carries that delay with no drift measured, and
+  // nothing in the newest blocks says the delay moved (rule 7).
+  bool searchDelayHolds = false;
+  // The mean of the re-check's blocks peaks exactly at the frame's delay
+  // with no near-tie elsewhere in this frame.
+  bool meanTellsDelayApart = false;
   FrameEvidence frame;
 };
 

@@ -183,7 +183,9 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   // 1600 late with an echo of gain g 1 ms (48 samples) after the direct
   // path: the peak's lobe is broad and lopsided, and on a stretch of the
   // signal the re-check's peak lies a sample or three off, the tracker
-  // stepping after it. The delay placed stays where the blocks put it.
+  // stepping after it. The delay placed stays where the blocks put it,
+  // and where the re-check cannot resolve it, the sparse check at the
+  // delay the search placed still vouches for it.
   // The floors: what each mode reached when they were set, less about 0.1
   // (half, where that is small).
   struct Case {
@@ -192,9 +194,9 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
     double floors[kModes];
   };
   constexpr int64_t kDelay = 1600, kEcho = 48;
-  for (const Case c : {Case{31, 0.9, {0.07, 0.04, 0.0}}, Case{32, 0.5, {0.78, 0.53, 0.53}},
-                       Case{32, 0.9, {0.18, 0.03, 0.0}}, Case{33, 0.9, {0.02, 0.07, 0.06}},
-                       Case{34, 0.5, {0.73, 0.45, 0.47}}}) {
+  for (const Case c : {Case{31, 0.9, {0.32, 0.12, 0.12}}, Case{32, 0.5, {0.86, 0.66, 0.66}},
+                       Case{32, 0.9, {0.18, 0.03, 0.0}}, Case{33, 0.9, {0.32, 0.15, 0.15}},
+                       Case{34, 0.5, {0.86, 0.56, 0.6}}}) {
     FilePair pair;
     pair.reference = SpeechLike(10 * kMeasureRate, kMeasureRate, c.seed);
     pair.test.assign(pair.reference.size(), 0.0f);
