@@ -246,7 +246,10 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     if (m_recheckSet.HasPeak()) m_seesLookAlikes = LookAlikesEitherSide(*pick);
     m_meanPicked = m_recheckSet.HasPeak() && (pick->flags & CORR_ENOUGH_DATA) != 0;
     m_meanPeak = pick->delay;
-    m_meanTellsApart = m_meanPicked && pick->delay == 0 && !NearTieApartFrom(m_recheckSet, 0, pick->quality);
+    if (m_meanPicked && pick->delay == 0 && !NearTieApartFrom(m_recheckSet, 0, pick->quality)) {
+      m_toldApart = true;
+      m_toldApartAt = m_result->delay;
+    }
     trace.atCurrent = float(m_recheckSet.ValueAtLag(0, 0));
     trace.pickQuality = pick->quality;
     trace.ran = true;
@@ -289,7 +292,10 @@ void CDelayEstimator::JudgeFrameAt(const EstimationBlocks& blocks, uint32_t fram
   // the delay confirmed before may pair a loud word with a quiet stretch
   // or with samples it does not correlate with.
   const StretchSums frame = PairedSums(blocks, delay, frameLength);
-  if (MaterialOnOneSide(frame, frameLength) || FrameBelowConfirmed(frame, frameLength)) m_newestDisagrees = true;
+  if (MaterialOnOneSide(frame, frameLength) || FrameBelowConfirmed(frame, frameLength)) {
+    m_newestDisagrees = true;
+    m_blocksSayMoved = true;
+  }
 }
 
 FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength) {

@@ -63,6 +63,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_result = nullptr;
     m_sawRivalPeaks = false;
     m_pauseEnd = -1;
+    m_toldApart = false;
     m_refFloor.Clear();
     m_testFloor.Clear();
     m_pairedAa = 0.0;
@@ -83,7 +84,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // a near-tie elsewhere confirms nothing.
   void PauseEnded(int64_t at) {
     ClearRecheckHistory();
-    m_meanTellsApart = false;  // its blocks were from before the pause
+    m_toldApart = false;  // the blocks that told it were from before the pause
     m_pauseEnd = at;
   }
   // The re-check's blocks so far were aligned by a delay no longer in force.
@@ -100,7 +101,6 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_recheckRan = false;
     m_recheckWeak = false;
     m_meanPicked = false;
-    m_meanTellsApart = false;
     m_strongAtDelay = CReliableGate::kStrongQuality;
     if (m_framesSinceRecheck < UINT32_MAX) ++m_framesSinceRecheck;
   }
@@ -142,15 +142,18 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // samples, shorter than the block, do not correlate there.
   bool NewestBlockDisagrees() const { return m_newestDisagrees; }
   // The part of that verdict that says the delay moved rather than that
-  // the block is too weak to vouch: material on one side where the
-  // reference holds it, a strong peak clearly off the delay, or the
-  // frame's own samples falling off there. A chord or a room under the
-  // test weakens a block at the right delay; none of them does these.
+  // the block is too weak to vouch: material on one side only, the newest
+  // block correlating at the delay no more than chance or peaking clearly
+  // higher elsewhere (but for the mean's grace to a background's rival
+  // peaks), or the frame's own samples falling off there, also where
+  // JudgeFrameAt judged them again. A chord or a room under the test
+  // weakens a block at the right delay; none of them does these.
   bool BlocksSayMoved() const { return m_blocksSayMoved; }
-  // In this frame the mean of the re-check's blocks peaks exactly at the
-  // delay in force with no peak elsewhere within the search's near-tie
-  // margin: the blocks tell the delay from its look-alikes.
-  bool MeanTellsDelayApart() const { return m_meanTellsApart; }
+  // Since the last pause ended, the mean of the re-check's blocks (all
+  // from after it) has peaked exactly at `delay`, the delay in force then,
+  // with no peak elsewhere within the search's near-tie margin: the blocks
+  // told the delay from its look-alikes.
+  bool ToldDelayApart(int32_t delay) const { return m_toldApart && m_toldApartAt == delay; }
   // The frame leaves at `delay`, further than a drift's step from the one
   // the re-check judged it at (the tracker stepped, or a search's result
   // was taken): its own samples are judged again there. Material on one
@@ -293,7 +296,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // The newest block, at its last feed, peaks strongly clearly off the
   // delay, or correlates there no more than chance.
   bool m_offDelayOrChance = false;
-  bool m_meanTellsApart = false;
+  bool m_toldApart = false;
+  int32_t m_toldApartAt = 0;
   // The re-check's pick over its blocks in this frame: where it peaked.
   bool m_meanPicked = false;
   int32_t m_meanPeak = 0;

@@ -114,7 +114,7 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
   if (evidence.tracked) {
     frame.strongQuality = m_estimator.StrongAtDelay();
     evidence.searchDelayHolds = SearchDelayHolds(facts, evidence, track.belowMean);
-    evidence.meanTellsDelayApart = m_estimator.MeanTellsDelayApart();
+    evidence.toldDelayApart = m_estimator.ToldDelayApart(m_reading.delay);
   }
   m_reading.status = m_gate.Decide(evidence, m_reading.status);
 }

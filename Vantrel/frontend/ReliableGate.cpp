@@ -48,7 +48,7 @@ bool AtConfirmedDelay(const ReliableEvidence& e) {
 bool SearchDelayVouches(const ReliableEvidence& e) {
   if (!e.searchDelayHolds || e.inPause || BeyondRange(e.frame.delay, e.maxDelay)) return false;
   const bool pauseSeen = e.pauseEnd >= 0;
-  return !pauseSeen || e.meanTellsDelayApart;
+  return !pauseSeen || e.toldDelayApart;
 }
 
 }  // namespace

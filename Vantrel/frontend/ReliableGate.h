@@ -95,8 +95,9 @@
 //     moved (CDelayEstimator::BlocksSayMoved, look-alikes, the tracker's
 //     below-mean sign), the frame's own samples pair there, and it lies at
 //     or after the search's blocks; never in a pause, never beyond the
-//     range, and once a pause was seen only where the re-check's mean in
-//     this frame peaks exactly at the delay with no near-tie elsewhere.
+//     range, and once a pause was seen only after the re-check's mean over
+//     blocks all from after it peaked exactly at the delay with no near-tie
+//     elsewhere.
 // Other status words (held, snapped, fixed, calculating) are set by the
 // machine's states and pass through unchanged. The status is final when
 // Step returns but for the machine's one second half, FinishFrame, after
@@ -188,9 +189,9 @@ struct ReliableEvidence {
   // for this frame, which carries that delay with no drift measured, and
   // nothing in the newest blocks says the delay moved (rule 7).
   bool searchDelayHolds = false;
-  // The mean of the re-check's blocks peaks exactly at the frame's delay
-  // with no near-tie elsewhere in this frame.
-  bool meanTellsDelayApart = false;
+  // Since the last pause, the mean of the re-check's blocks has peaked
+  // exactly at the frame's delay with no near-tie elsewhere.
+  bool toldDelayApart = false;
   FrameEvidence frame;
 };
 

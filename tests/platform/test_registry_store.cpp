@@ -384,7 +384,10 @@ TEST_F(RegistryStoreTest, ARootRunNeverReadsAHiveAnotherUserSwapsIn) {
   int own = 0, theirs = 0;
   {
     DebugOutputCapture quiet;  // the refused reads are traced
-    for (int read = 0; read < kReads; ++read) {
+    // On a loaded machine the swapper may win every one of the first reads;
+    // reading on until one of root's succeeds keeps the test from passing
+    // on refusals alone without making it flaky.
+    for (int read = 0; read < kReads || (own == 0 && read < 20 * kReads); ++read) {
       if (read % 10 == 0) SetDword(HKEY_CURRENT_USER, "Software\\A", "written", kOwn);
       DWORD value = 0;
       if (GetDword(HKEY_CURRENT_USER, "Software\\A", "x", &value) != ERROR_SUCCESS) continue;
