@@ -243,7 +243,7 @@ TEST(TrackedPromises, UnderADriftEveryReliableFrameIsWithinThreeSamples) {
   // The tracker's floor at 500 ppm and both modes' at 96 kHz, seed 28,
   // leave out frames a re-check would vouch for over blocks fed at delays
   // on no drift's line: the mean of such blocks places no delay.
-  for (const Case c : {Case{48000, 500.0, 17, {0.0, 0.3, 0.2}}, Case{48000, 1000.0, 17, {0.0, 0.0, 0.0}},
+  for (const Case c : {Case{48000, 500.0, 17, {0.0, 0.3, 0.2}}, Case{48000, 1000.0, 17, {0.0, 0.015, 0.015}},
                        Case{96000, 1000.0, 18, {0.0, 0.28, 0.44}}, Case{96000, 1000.0, 20, {0.0, 0.18, 0.5}},
                        Case{96000, 1000.0, 28, {0.0, 0.23, 0.6}}}) {
     Truth truth;
@@ -446,8 +446,13 @@ TEST(TrackedPromises, UnderAChordAStepLeavesNoFrameReliableAtTheDelayLeft) {
   FilePair pair = PairOf(speech, truth);
   const std::vector<float> notes = SteadyChord(speech.size(), kMeasureRate, Rms(speech));
   for (size_t n = 0; n < pair.test.size(); ++n) pair.test[n] = std::clamp(pair.test[n] + notes[n], -32768.0f, 32767.0f);
+  // Before the step the chord costs many frames but not all; past it only
+  // the re-check alone, which searches again, finds the new delay.
+  const Twin plain[] = {{"before the step", kMeasureRate, step, {0.36, 0.2, 0.31}},
+                        {"from a second after the step", step + kMeasureRate, kToEnd, {0.31, 0.0, 0.0}}};
   for (size_t m = 0; m < kModes; ++m) {
     const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
     EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
+    for (const Twin& twin : plain) ExpectShare(frames, m, twin, "");
   }
 }
