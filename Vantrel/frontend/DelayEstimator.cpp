@@ -246,7 +246,8 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     if (m_recheckSet.HasPeak()) m_seesLookAlikes = LookAlikesEitherSide(*pick);
     m_meanPicked = m_recheckSet.HasPeak() && (pick->flags & CORR_ENOUGH_DATA) != 0;
     m_meanPeak = pick->delay;
-    if (m_meanPicked && pick->delay == 0 && !NearTieApartFrom(m_recheckSet, 0, pick->quality)) {
+    if (m_meanPicked && std::abs(pick->delay) <= CDelayConfirmation::kWithin &&
+        !NearTieApartFrom(m_recheckSet, pick->delay, pick->quality)) {
       m_toldApart = true;
       m_toldApartAt = m_result->delay;
     }

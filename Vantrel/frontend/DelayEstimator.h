@@ -150,9 +150,10 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // weakens a block at the right delay; none of them does these.
   bool BlocksSayMoved() const { return m_blocksSayMoved; }
   // Since the last pause ended, the mean of the re-check's blocks (all
-  // from after it) has peaked exactly at `delay`, the delay in force then,
-  // with no peak elsewhere within the search's near-tie margin: the blocks
-  // told the delay from its look-alikes.
+  // from after it) has peaked within 3 samples of `delay`, the delay in
+  // force then (an echo's broad lobe), with no peak further off within the
+  // search's near-tie margin: the blocks told the delay from its
+  // look-alikes.
   bool ToldDelayApart(int32_t delay) const { return m_toldApart && m_toldApartAt == delay; }
   // The frame leaves at `delay`, further than a drift's step from the one
   // the re-check judged it at (the tracker stepped, or a search's result

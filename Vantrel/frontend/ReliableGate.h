@@ -96,8 +96,8 @@
 //     below-mean sign), the frame's own samples pair there, and it lies at
 //     or after the search's blocks; never in a pause, never beyond the
 //     range, and once a pause was seen only after the re-check's mean over
-//     blocks all from after it peaked exactly at the delay with no near-tie
-//     elsewhere.
+//     blocks all from after it peaked within 3 samples of the delay with no
+//     near-tie further off.
 // Other status words (held, snapped, fixed, calculating) are set by the
 // machine's states and pass through unchanged. The status is final when
 // Step returns but for the machine's one second half, FinishFrame, after
@@ -190,7 +190,7 @@ struct ReliableEvidence {
   // nothing in the newest blocks says the delay moved (rule 7).
   bool searchDelayHolds = false;
   // Since the last pause, the mean of the re-check's blocks has peaked
-  // exactly at the frame's delay with no near-tie elsewhere.
+  // within 3 samples of the frame's delay with no near-tie further off.
   bool toldDelayApart = false;
   FrameEvidence frame;
 };
