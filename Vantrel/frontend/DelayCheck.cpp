@@ -128,6 +128,13 @@ bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sig
   const float* test =
       RingTailRun(blocks.testRing, endBefore(blocks.testEnd, testBack), blocks.ringLength, uint32_t(stretch), m_test);
   ++m_look.taken;
+  AddBlockSums(ref, test, sign);
+  return true;
+}
+
+void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign) {
+  const int64_t block = int64_t(m_block);
+  const int64_t stretch = block + 2 * kLags;
   // The sums run over the block's even samples only: every other product
   // estimates a lag's sum as well where the signals hold little above a
   // quarter of the rate (speech, music), at half the cost. Even lags pair
@@ -164,14 +171,14 @@ bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sig
   }
   // As the search, a block counts only with energy in both signals.
   const double least = DELAY_SEARCH_BLOCK_ENERGY_PER_SAMPLE * double(half);
-  if (aa <= least || bbByEntry[kLags] <= least) return true;
+  if (aa <= least || bbByEntry[kLags] <= least) return;
   // The correlation's vector passes take lags four at a time; the lags
   // left over cost less as dot products than as its one-lag sums.
   constexpr int kInPasses = kLags / 4 * 4;
   float evenSums[kInPasses], oddSums[kInPasses];
   if (duvuvCrossCorrF32(0, refEven, half, testEven, halfStretch, evenSums, kInPasses, 0) != 0 ||
       duvuvCrossCorrF32(0, refEven, half, testOdd, halfStretch, oddSums, kInPasses, 0) != 0)
-    return true;
+    return;
   double cross[kLagCount], energies[kLagCount];
   for (int m = 0; m <= kLags; ++m) {
     const bool inPasses = m < kInPasses;
@@ -180,7 +187,6 @@ bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sig
   }
   for (int k = 0; k < kLagCount; ++k) energies[kLagCount - 1 - k] = bbByEntry[k];
   m_look.Add(aa, cross, energies, sign);
-  return true;
 }
 
 void CDelayCheck::Look::Add(double blockEnergy, const double (&cross)[kLagCount], const double (&energies)[kLagCount],

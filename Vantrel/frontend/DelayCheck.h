@@ -129,6 +129,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   // Takes the newest block paired at `delay`; false when the rings do not
   // hold it yet.
   bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign);
+  // Adds a block of the reference and the test over it and kLags either
+  // side to the look in hand, where both hold energy.
+  void AddBlockSums(const float* ref, const float* test, float sign);
   void Judge(int delay, int64_t alignedEnd, float quality);
   void StartLook(int32_t blocks);
   void Doubt(int64_t frameEnd);
