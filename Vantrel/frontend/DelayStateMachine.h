@@ -214,5 +214,6 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   bool m_checkWitnesses = false;
   CheckedDelay m_searchDelay;
   bool m_searchDelaySet = false;
+  bool m_searchDelayHeld = false;  // the check there vouched for the last frame
   DelayMove m_noMove;
 };

@@ -71,6 +71,7 @@ TrackReport CDelayStateMachine::TrackVariableDelay(const FrameFacts& facts) {
   limits.maxStep = facts.asks.maxTrackingStep;
   limits.maxDelay = m_settings.maxDelay;
   limits.ringRoom = facts.ringRoom;
+  limits.heldBySearchCheck = m_searchDelayHeld && m_reading.delay == m_searchDelay.delay;
   return m_tracker.Track(facts.blocks.refEnergy, facts.blocks.testEnergy, limits, &m_reading, facts.monitor);
 }
 
@@ -114,6 +115,7 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
   if (evidence.tracked) {
     frame.strongQuality = m_estimator.StrongAtDelay();
     evidence.searchDelayHolds = SearchDelayHolds(facts, evidence, track.belowMean);
+    m_searchDelayHeld = evidence.searchDelayHolds;
     evidence.toldDelayApart = m_estimator.ToldDelayApart(m_reading.delay);
   }
   m_reading.status = m_gate.Decide(evidence, m_reading.status);

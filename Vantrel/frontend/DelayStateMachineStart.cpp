@@ -12,6 +12,7 @@ void CDelayStateMachine::NewRun() {
   m_check.Clear();
   m_searchLeft = DelayMove{};
   m_searchDelaySet = false;
+  m_searchDelayHeld = false;
   m_checkWitnesses = false;
 }
 

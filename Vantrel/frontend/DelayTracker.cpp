@@ -54,16 +54,17 @@ TrackReport CDelayTracker::Track(float refEnergy, float testEnergy, const Tracki
     o = pick->secondDelay;
   }
   const bool placed = m_confirmation.SearchPlaced(reading->delay);
-  const bool stepped = TakesStep(o, q, v, limits.maxStep, placed) && ApplyStep(o, q, limits, reading, &report);
+  const bool stepped = TakesStep(o, q, v, limits, placed) && ApplyStep(o, q, limits, reading, &report);
   if (!stepped) reading->quality = QualityPercent(v);
   m_mean.Add(float(reading->quality));
   if (monitor != nullptr) monitor->Add(q, -100.0f, 100.0f, "R(VarDel)");
   return report;
 }
 
-bool CDelayTracker::TakesStep(int32_t o, float q, double v, int64_t maxStep, bool placed) const {
+bool CDelayTracker::TakesStep(int32_t o, float q, double v, const TrackingLimits& limits, bool placed) const {
   const int64_t step = std::abs(int64_t(o));
-  if (o == 0 || step >= maxStep) return false;
+  if (o == 0 || step >= limits.maxStep) return false;
+  if (limits.heldBySearchCheck && placed && step <= CDelayConfirmation::kWithin) return false;
   // Off a delay the search's long blocks placed, a jump further than a
   // drift's step follows only a strong peak: under noise of its own (a
   // chord under the test) a short block correlates by chance nearly as

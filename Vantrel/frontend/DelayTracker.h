@@ -24,6 +24,10 @@ struct TrackingLimits {
   int64_t maxStep = 0;
   int64_t maxDelay = 0;
   int64_t ringRoom = 0;
+  // The sparse check at the delay the search placed vouched for the last
+  // frame there: a drift's step of a few samples along an echo's or a
+  // background's broad lobe is not taken (a drift shows in the check).
+  bool heldBySearchCheck = false;
 };
 
 // What one frame's tracking saw.
@@ -61,7 +65,7 @@ class FRONT_END_INTERNAL CDelayTracker {
   // Whether the newest block's peak at offset o (quality q, against v at
   // the delay kept) is a step to take; `placed` when the delay kept is
   // the one the search placed.
-  bool TakesStep(int32_t o, float q, double v, int64_t maxStep, bool placed) const;
+  bool TakesStep(int32_t o, float q, double v, const TrackingLimits& limits, bool placed) const;
   bool ApplyStep(int32_t o, float q, const TrackingLimits& limits, DelayReading* reading, TrackReport* report);
   bool FollowDriftThroughPause(const TrackingLimits& limits, DelayReading* reading);
 
