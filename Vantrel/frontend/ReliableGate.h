@@ -97,7 +97,8 @@
 //     or after the search's blocks; never in a pause, never beyond the
 //     range, and once a pause was seen only after the re-check's mean over
 //     blocks all from after it peaked within 3 samples of the delay with no
-//     near-tie further off.
+//     near-tie further off. While it vouches, the tracker takes no step of
+//     3 samples or less off that delay (TrackingLimits::heldBySearchCheck).
 // Other status words (held, snapped, fixed, calculating) are set by the
 // machine's states and pass through unchanged. The status is final when
 // Step returns but for the machine's one second half, FinishFrame, after
