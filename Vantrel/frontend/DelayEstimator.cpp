@@ -246,7 +246,10 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     if (m_recheckSet.HasPeak()) m_seesLookAlikes = LookAlikesEitherSide(*pick);
     m_meanPicked = m_recheckSet.HasPeak() && (pick->flags & CORR_ENOUGH_DATA) != 0;
     m_meanPeak = pick->delay;
-    if (m_meanPicked && std::abs(pick->delay) <= CDelayConfirmation::kWithin &&
+    // Asked only after a pause, until the blocks from after it tell the
+    // delay apart: the scan for a near-tie runs over the whole window.
+    const bool toldAlready = m_toldApart && m_toldApartAt == m_result->delay;
+    if (m_pauseEnd >= 0 && !toldAlready && m_meanPicked && std::abs(pick->delay) <= CDelayConfirmation::kWithin &&
         !NearTieApartFrom(m_recheckSet, pick->delay, pick->quality)) {
       m_toldApart = true;
       m_toldApartAt = m_result->delay;
