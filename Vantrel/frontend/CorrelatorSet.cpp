@@ -273,14 +273,10 @@ int CCorrelatorSet::PickBestSigned(int* ok, CORRRESULT** result, float sign, int
 double CCorrelatorSet::BestApartFrom(int32_t delay, int32_t apart, int side) {
   double best = 0.0;
   for (int32_t i = 0; i < m_count; ++i) apart = std::max(apart, m_correlators[i].PeakLobe());
-  // Largest magnitude over entries [lo, hi) of a vector, clipped to the
-  // entries [B, W) that hold the delays whole blocks reach.
-  const auto largestIn = [this](const float* vector, int64_t lo, int64_t hi) {
-    lo = std::max<int64_t>(lo, m_blockLen);
-    hi = std::min<int64_t>(hi, m_windowLen);
-    float largest = 0.0f;
-    for (int64_t pos = lo; pos < hi; ++pos) largest = std::max(largest, std::fabs(vector[pos]));
-    return largest;
+  // Largest magnitude over entries [lo, hi) of a correlator's sums,
+  // clipped to the entries [B, W) that hold the delays whole blocks reach.
+  const auto largestIn = [this](int32_t i, int64_t lo, int64_t hi) {
+    return m_correlators[i].LargestMagnitude(lo, hi);
   };
   const int64_t w = m_windowLen;
   for (int32_t i = 0; i < m_count; ++i) {
@@ -296,8 +292,8 @@ double CCorrelatorSet::BestApartFrom(int32_t delay, int32_t apart, int side) {
     const int64_t below = i == 1 ? 0 : w - delay + apart + 1;
     const int64_t belowEnd = i == 1 ? w + delay - apart : w;
     float largest = 0.0f;
-    if (side >= 0) largest = std::max(largest, largestIn(vector, above, aboveEnd));
-    if (side <= 0) largest = std::max(largest, largestIn(vector, below, belowEnd));
+    if (side >= 0) largest = std::max(largest, largestIn(i, above, aboveEnd));
+    if (side <= 0) largest = std::max(largest, largestIn(i, below, belowEnd));
     best = std::max(best, double(largest) * 100.0 / double(divisor));
   }
   return best;

@@ -1,6 +1,6 @@
 // The peak search's passes over a lag vector in one variant set: the
-// scratch copy (magnitudes, sign bits cleared) with the extreme of each run
-// of it and, in one pass, the entries at two bounds with the runner-up. Four per step in the sets with
+// largest and smallest entry of each run of it and, in one pass, the
+// entries at two bounds with the runner-up. Four per step in the sets with
 // float vectors; the runner-up's block index rides in a float lane, exact
 // below 2^24 blocks (longer vectors take the plain loop).
 #include "primitives/correlation/correlator_kernels.h"
@@ -13,7 +13,6 @@ using namespace simd;
 
 namespace {
 
-constexpr uint32_t kSignBit = 0x80000000u;
 constexpr int64_t kLargestLaneBlocks = int64_t(1) << 24;
 
 // By the four lanes' hit bits: how many hit, and the highest that did.
@@ -143,62 +142,72 @@ void TiesAndRunner(const float* v, int64_t n, Bounds bounds, int64_t skip, SpkTi
   out->runnerIndex = s.bestIndex;
 }
 
-// The copy and, in the same pass, the extreme of each run.
-template <bool Largest>
-void ScratchAndRuns(const float* src, float* dst, int64_t n, bool magnitudes, float* runs) {
-  const float none = Largest ? -__builtin_inff() : __builtin_inff();
-#if SP_SET_HAS_F32_VECTORS
-  // The bits kept: all but the sign for magnitudes (an and that leaves
-  // the loaded value's register the result).
-  const f32x4 kept = SplatBits(magnitudes ? ~kSignBit : ~0u);
-  // The new value first: a NaN in it leaves the running extreme, so no
-  // lane ever holds one.
-  auto take = [](f32x4 x, f32x4 lanes) { return Largest ? Max(x, lanes) : Min(x, lanes); };
-#endif
+// The extremes of src[start, end) by ordered comparisons, NaNs left out.
+void PlainRunExtremes(const float* src, int64_t start, int64_t end, float* high, float* low) {
+  for (int64_t i = start; i < end; ++i) {
+    const float x = Ld(src + i);
+    if (x > *high) *high = x;
+    if (x < *low) *low = x;
+  }
+}
+
+// Each run's largest and smallest entry, in one pass.
+void RunExtremes(const float* src, int64_t n, float* runMax, float* runMin) {
+  const float inf = __builtin_inff();
   for (int64_t start = 0, run = 0; start < n; start += kSpPeakRun, ++run) {
     const int64_t end = start + kSpPeakRun < n ? start + kSpPeakRun : n;
-    float extreme = none;
+    float high = -inf;
+    float low = inf;
     int64_t i = start;
 #if SP_SET_HAS_F32_VECTORS
     if (i + 4 <= end) {
-      // Four vectors a step on four running extremes, which the copy's
-      // loads and stores then bound rather than the chain of comparisons.
-      f32x4 a = Splat(none), b = a, c = a, d = a;
-      auto copy = [&](int64_t at) {
-        const f32x4 x = And(LoadU(src + at), kept);
-        StoreU(dst + at, x);
-        return x;
-      };
-      for (; i + 16 <= end; i += 16) {
-        a = take(copy(i), a);
-        b = take(copy(i + 4), b);
-        c = take(copy(i + 8), c);
-        d = take(copy(i + 12), d);
+      // The running extremes take the new value second, so each step is
+      // one instruction on its register; a NaN would then replace them,
+      // which the lanes' sum (NaN with any NaN in the run) tells: such a
+      // run (or one whose sum overflows) is taken again plainly.
+      f32x4 high0 = Splat(-inf), high1 = high0, low0 = Splat(inf), low1 = low0;
+      f32x4 sum0 = Zero4(), sum1 = sum0;
+      for (; i + 8 <= end; i += 8) {
+        const f32x4 x0 = LoadU(src + i);
+        const f32x4 x1 = LoadU(src + i + 4);
+        high0 = Max(high0, x0);
+        high1 = Max(high1, x1);
+        low0 = Min(low0, x0);
+        low1 = Min(low1, x1);
+        sum0 = Add(sum0, x0);
+        sum1 = Add(sum1, x1);
       }
-      for (; i + 4 <= end; i += 4) a = take(copy(i), a);
-      // Of equal extremes any serves: a search takes the first entry that
-      // equals the run's extreme, and zeros of either sign compare equal.
-      f32x4 all = take(take(a, b), take(c, d));
-      all = take(SwapHalves(all), all);
-      extreme = Lane0(take(SwapPairs(all), all));
+      if (i + 4 <= end) {
+        const f32x4 x = LoadU(src + i);
+        high0 = Max(high0, x);
+        low0 = Min(low0, x);
+        sum0 = Add(sum0, x);
+        i += 4;
+      }
+      const f32x4 sum = Add(sum0, sum1);
+      if (MoveMask(CmpUnord(sum, sum)) != 0) {
+        PlainRunExtremes(src, start, i, &high, &low);
+      } else {
+        // Of equal extremes any serves: zeros of either sign compare equal.
+        f32x4 h = Max(high0, high1);
+        h = Max(SwapHalves(h), h);
+        high = Lane0(Max(SwapPairs(h), h));
+        f32x4 l = Min(low0, low1);
+        l = Min(SwapHalves(l), l);
+        low = Lane0(Min(SwapPairs(l), l));
+      }
     }
 #endif
-    for (; i < end; ++i) {
-      const float x = magnitudes ? __builtin_fabsf(Ld(src + i)) : Ld(src + i);
-      St(dst + i, x);
-      if (Better<Largest>(x, extreme)) extreme = x;
-    }
-    runs[run] = extreme;
+    PlainRunExtremes(src, i, end, &high, &low);
+    runMax[run] = high;
+    runMin[run] = low;
   }
 }
 
 }  // namespace
 
-void SP_V(spkPeakScratchF32)(const float* src, float* dst, int64_t n, bool magnitudes, bool largest, float* runs) {
-  if (largest)
-    ScratchAndRuns<true>(src, dst, n, magnitudes, runs);
-  else
-    ScratchAndRuns<false>(src, dst, n, magnitudes, runs);
+void SP_V(spkRunExtremesF32)(const float* src, int64_t n, float* runMax, float* runMin) {
+  RunExtremes(src, n, runMax, runMin);
 }
 
 void SP_V(spkTiesAndRunnerF32)(const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip,
