@@ -312,21 +312,25 @@ CCorrelatorSet::BlockPeaks CCorrelatorSet::PeaksOfBlocks(int32_t delay, int32_t 
     // both at lag W - B - |delay|; each block is judged on its own vector.
     const float* ahead = m_correlators[0].BlockVector(age);
     const float* behind = m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr;
-    bool found = false;
-    float best = 0.0f;
-    int32_t at = 0;
-    for (int64_t d = int64_t(delay) - radius; d <= int64_t(delay) + radius; ++d) {
-      const float* vector = d >= 0 ? ahead : behind;
-      const int64_t lag = reach - (d >= 0 ? d : -d);
-      if (vector == nullptr || lag < 0) continue;
-      const float value = side * vector[lag];
-      if (!found || value > best) {
-        found = true;
-        best = value;
-        at = int32_t(d);
-      }
+    // The delays a vector holds, |d| <= reach, form one range: the first
+    // of them opens the search, and the rest go by selects, without a
+    // branch on the data.
+    const int64_t first = std::max<int64_t>(int64_t(delay) - radius, behind != nullptr ? -reach : 0);
+    const int64_t last = std::min<int64_t>(int64_t(delay) + radius, ahead != nullptr ? reach : -1);
+    if (first > last) continue;
+    float best = side * (first >= 0 ? ahead[reach - first] : behind[reach + first]);
+    int32_t at = int32_t(first);
+    for (int64_t d = first + 1; d <= std::min<int64_t>(last, -1); ++d) {
+      const float value = side * behind[reach + d];
+      at = value > best ? int32_t(d) : at;
+      best = value > best ? value : best;
     }
-    if (found && peaks.blocks < int32_t(kHistoryBlocks)) each[peaks.blocks++] = at;
+    for (int64_t d = std::max<int64_t>(first + 1, 0); d <= last; ++d) {
+      const float value = side * ahead[reach - d];
+      at = value > best ? int32_t(d) : at;
+      best = value > best ? value : best;
+    }
+    if (peaks.blocks < int32_t(kHistoryBlocks)) each[peaks.blocks++] = at;
   }
   if (peaks.blocks == 0) return peaks;
   // One block in eight at either end is left out: a quiet block's own

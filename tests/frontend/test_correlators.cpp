@@ -579,6 +579,9 @@ TEST_F(CorrelatorSetTest, EachBlocksOwnPeakIsWhereItsLeadWasButForOneInEightAtEi
       {"the same, the test behind", [](int k) { return -100 - k; }, -107, -113, -102},
       {"across 0", [](int k) { return k - 8; }, 0, -6, 5},
       {"one stray block at either end", [](int k) { return k == 3 ? 9 : (k == 11 ? -9 : 2); }, 2, 2, 2},
+      // Delays up to the reach (W - B) and past it, where a vector ends.
+      {"at the end of the reach, ahead", [](int k) { return 766 + k % 3; }, 760, 766, 768},
+      {"at the end of the reach, behind", [](int k) { return -766 - k % 3; }, -760, -768, -766},
   };
   const std::vector<float> s = Noise(40000, 17);
   for (const Case& c : cases) {
