@@ -151,51 +151,74 @@ void PlainRunExtremes(const float* src, int64_t start, int64_t end, float* high,
   }
 }
 
+#if SP_SET_HAS_F32_VECTORS
+// The running extremes of four lanes, and the sum that tells a NaN among
+// the values taken.
+struct LaneExtremes {
+  f32x4 high;
+  f32x4 low;
+  f32x4 sum;
+};
+
+// The running extremes take the new value second, so each step is one
+// instruction on its register; a NaN would then replace them, which the
+// lanes' sum (NaN with any NaN in the values) tells.
+inline void Take(LaneExtremes& e, f32x4 x) {
+  e.high = Max(e.high, x);
+  e.low = Min(e.low, x);
+  e.sum = Add(e.sum, x);
+}
+
+// Two sets of lanes together into one run's extremes; false when a NaN
+// (or a sum that overflowed) leaves them to a plain pass.
+inline bool Reduce(const LaneExtremes& a, const LaneExtremes& b, float* high, float* low) {
+  const f32x4 sum = Add(a.sum, b.sum);
+  if (MoveMask(CmpUnord(sum, sum)) != 0) return false;
+  // Of equal extremes any serves: zeros of either sign compare equal.
+  f32x4 h = Max(a.high, b.high);
+  h = Max(SwapHalves(h), h);
+  *high = Lane0(Max(SwapPairs(h), h));
+  f32x4 l = Min(a.low, b.low);
+  l = Min(SwapHalves(l), l);
+  *low = Lane0(Min(SwapPairs(l), l));
+  return true;
+}
+#endif
+
 // Each run's largest and smallest entry, in one pass.
 void RunExtremes(const float* src, int64_t n, float* runMax, float* runMin) {
   const float inf = __builtin_inff();
-  for (int64_t start = 0, run = 0; start < n; start += kSpPeakRun, ++run) {
+  int64_t start = 0;
+  int64_t run = 0;
+#if SP_SET_HAS_F32_VECTORS
+  const LaneExtremes none{Splat(-inf), Splat(inf), Zero4()};
+  // Whole runs: two vectors a step on two sets of lanes, so that the loads
+  // bound the loop rather than the chains of the sums.
+  static_assert(kSpPeakRun % 8 == 0, "whole runs go in steps of eight");
+  for (; start + kSpPeakRun <= n; start += kSpPeakRun, ++run) {
+    LaneExtremes a = none, b = none;
+    for (int64_t i = start; i < start + kSpPeakRun; i += 8) {
+      Take(a, LoadU(src + i));
+      Take(b, LoadU(src + i + 4));
+    }
+    float high = -inf;
+    float low = inf;
+    if (!Reduce(a, b, &high, &low)) PlainRunExtremes(src, start, start + kSpPeakRun, &high, &low);
+    runMax[run] = high;
+    runMin[run] = low;
+  }
+#endif
+  // The rest: the last run, cut short, or every run without float vectors.
+  for (; start < n; start += kSpPeakRun, ++run) {
     const int64_t end = start + kSpPeakRun < n ? start + kSpPeakRun : n;
     float high = -inf;
     float low = inf;
     int64_t i = start;
 #if SP_SET_HAS_F32_VECTORS
     if (i + 4 <= end) {
-      // The running extremes take the new value second, so each step is
-      // one instruction on its register; a NaN would then replace them,
-      // which the lanes' sum (NaN with any NaN in the run) tells: such a
-      // run (or one whose sum overflows) is taken again plainly.
-      f32x4 high0 = Splat(-inf), high1 = high0, low0 = Splat(inf), low1 = low0;
-      f32x4 sum0 = Zero4(), sum1 = sum0;
-      for (; i + 8 <= end; i += 8) {
-        const f32x4 x0 = LoadU(src + i);
-        const f32x4 x1 = LoadU(src + i + 4);
-        high0 = Max(high0, x0);
-        high1 = Max(high1, x1);
-        low0 = Min(low0, x0);
-        low1 = Min(low1, x1);
-        sum0 = Add(sum0, x0);
-        sum1 = Add(sum1, x1);
-      }
-      if (i + 4 <= end) {
-        const f32x4 x = LoadU(src + i);
-        high0 = Max(high0, x);
-        low0 = Min(low0, x);
-        sum0 = Add(sum0, x);
-        i += 4;
-      }
-      const f32x4 sum = Add(sum0, sum1);
-      if (MoveMask(CmpUnord(sum, sum)) != 0) {
-        PlainRunExtremes(src, start, i, &high, &low);
-      } else {
-        // Of equal extremes any serves: zeros of either sign compare equal.
-        f32x4 h = Max(high0, high1);
-        h = Max(SwapHalves(h), h);
-        high = Lane0(Max(SwapPairs(h), h));
-        f32x4 l = Min(low0, low1);
-        l = Min(SwapHalves(l), l);
-        low = Lane0(Min(SwapPairs(l), l));
-      }
+      LaneExtremes a = none;
+      for (; i + 4 <= end; i += 4) Take(a, LoadU(src + i));
+      if (!Reduce(a, none, &high, &low)) PlainRunExtremes(src, start, i, &high, &low);
     }
 #endif
     PlainRunExtremes(src, i, end, &high, &low);
