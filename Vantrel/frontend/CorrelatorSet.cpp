@@ -348,10 +348,18 @@ int32_t CCorrelatorSet::UnresolvedWithin(int32_t delay, float sign, int32_t radi
   const float side = sign < 0.0f ? -1.0f : 1.0f;
   int32_t held = 0;
   for (int32_t i = 0; i < m_count; ++i) held = std::max(held, m_correlators[i].Blocks());
+  // Each block's vectors once (the correlators hold kHistoryBlocks at most),
+  // not once per offset.
+  held = std::min(held, int32_t(kHistoryBlocks));
+  const float* ahead[kHistoryBlocks];
+  const float* behind[kHistoryBlocks];
+  for (int32_t age = 0; age < held; ++age) {
+    ahead[age] = m_correlators[0].BlockVector(age);
+    behind[age] = m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr;
+  }
   // A block's value at a delay, from the correlator that holds it.
   const auto value = [&](int32_t age, int64_t d, float* out) {
-    const float* vector =
-        d >= 0 ? m_correlators[0].BlockVector(age) : (m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr);
+    const float* vector = d >= 0 ? ahead[age] : behind[age];
     const int64_t lag = reach - (d >= 0 ? d : -d);
     if (vector == nullptr || lag < 0) return false;
     *out = side * vector[lag];
