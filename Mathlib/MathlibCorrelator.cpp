@@ -37,6 +37,11 @@ void MathlibTiesAndRunnerF32(const float* v, int64_t n, float bound, float equal
   SP_RUNNING_KERNEL(spkTiesAndRunnerF32)(v, n, bound, equalBound, atLeast, skip, out);
 }
 
+void MathlibTiesAtBoundsF32(const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast,
+                            SpkTies* out) {
+  SP_RUNNING_KERNEL(spkTiesAtBoundsF32)(v, n, magnitudes, bound, equalBound, atLeast, out);
+}
+
 void MathlibPutIntoSumsF32(const float* values, int64_t n, float* slot, float* sum, float* latest, bool replacing) {
   SP_RUNNING_KERNEL(spkPutIntoSumsF32)(values, n, slot, sum, latest, replacing);
 }

@@ -31,6 +31,11 @@ void MathlibRunExtremesF32(const float* src, int64_t n, float* runMax, float* ru
 // index (spkTiesAndRunnerF32 in the kernels' header).
 void MathlibTiesAndRunnerF32(const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip,
                              SpkTiesRunner* out);
+// Of |v[i]| (magnitudes) or v[i], i < n: the count and highest index of those
+// at or beyond the bound and at or beyond equalBound (spkTiesAtBoundsF32 in
+// the kernels' header).
+void MathlibTiesAtBoundsF32(const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast,
+                            SpkTies* out);
 // New values into a history slot, its running sum and the newest copy:
 // sum[i] = (sum[i] - slot[i]) + values[i] when replacing, else
 // sum[i] + values[i]; latest[i] = slot[i] = values[i].

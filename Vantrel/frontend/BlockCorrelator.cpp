@@ -485,24 +485,44 @@ void CBlockCorrelator::ScanTies(float bound, float equalBound, int32_t skip, Pea
                                 RunnerUp* runnerUp) const {
   const bool largest = m_runsLargest;
   const int32_t b = int32_t(m_blockLen);
-  const int32_t end = int32_t(m_windowLen) + 1;
+  const int32_t w = int32_t(m_windowLen);
+  const int32_t end = w + 1;
   const int32_t runLength = int32_t(kSpPeakRun);
   const float* runs = m_peakRuns;
   // Counted in locals: the out records may alias nothing, but the loop
-  // cannot know it.
+  // cannot know it. Entries go in order, so the last hit is the highest.
   PeakTies nearTies{-1, 0};
   PeakTies equalTies{-1, 0};
+  auto count = [&](int32_t i, float x) {
+    if (Reaches(x, bound, largest)) nearTies = {i, nearTies.count + 1};
+    if (Reaches(x, equalBound, largest)) equalTies = {i, equalTies.count + 1};
+  };
+  auto countPlain = [&](int32_t from, int32_t to) {
+    if (to <= from) return;
+    SpkTies ties;
+    MathlibTiesAtBoundsF32(m_searchVector + from, to - from, m_searchAbsolute, bound, equalBound, largest, &ties);
+    if (ties.count > 0) nearTies = {from + int32_t(ties.last), nearTies.count + int32_t(ties.count)};
+    if (ties.equalCount > 0) equalTies = {from + int32_t(ties.equalLast), equalTies.count + int32_t(ties.equalCount)};
+  };
   RunBest runner{NoValue(largest)};
   for (int32_t from = b, run = 0; from < end; from += runLength, ++run) {
     const int32_t to = std::min(from + runLength, end);
     // The equal bound lies nearer the extreme than the other: a run that
     // does not reach the bound holds no tie of either kind.
-    if (Reaches(runs[run], bound, largest))
-      for (int32_t i = from; i < to; ++i) {
-        const float x = SearchEntry(i);
-        if (Reaches(x, bound, largest)) nearTies = {i, nearTies.count + 1};
-        if (Reaches(x, equalBound, largest)) equalTies = {i, equalTies.count + 1};
+    if (Reaches(runs[run], bound, largest)) {
+      // The entries below W straight from the vector, four a step, but for
+      // the one taken as 0.
+      const int32_t plainEnd = std::min(to, w);
+      const int32_t cleared = m_clearedEntry;
+      if (cleared >= from && cleared < plainEnd) {
+        countPlain(from, cleared);
+        count(cleared, SearchEntry(cleared));
+        countPlain(cleared + 1, plainEnd);
+      } else {
+        countPlain(from, plainEnd);
       }
+      if (to > w) count(w, SearchEntry(w));
+    }
     if (runnerUp == nullptr) continue;
     if (skip >= from && skip < to) {
       for (int32_t i = from; i < to; ++i)

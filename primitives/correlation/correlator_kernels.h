@@ -45,6 +45,12 @@
 // first of equal ones (out->runner, out->runnerIndex); -1 when no entry is
 // above -inf (below +inf), NaNs never being taken.
 //
+// spkTiesAtBoundsF32 (v, n, magnitudes, bound, equalBound, atLeast, out):
+// of x = |v[i]| (magnitudes) or v[i], i < n, how many are at or above the
+// bound (atLeast) or at or below it, a NaN being neither, and the highest
+// such i (out->count, out->last; -1 for none), and the same at equalBound
+// (out->equalCount, out->equalLast).
+//
 // spkStretchSumsF32 (a, b, n, sums): for i < n in order, with x = a[i] and
 // y = b[i] widened to double, sums[0] += x x, sums[1] += y y and sums[2] +=
 // x y, each product and sum rounded once: what the plain loop gives, bit
@@ -81,6 +87,14 @@ struct SpkTiesRunner {
   int64_t runnerIndex;
 };
 
+// What spkTiesAtBoundsF32 finds.
+struct SpkTies {
+  int64_t count;
+  int64_t last;
+  int64_t equalCount;
+  int64_t equalLast;
+};
+
 #define SP_CORRELATOR_KERNELS(X)                                                                                       \
   X(void, spkNormaliseByEnergyF64, (const double* corr, double xEnergy, const double* energy, double* out, int64_t n)) \
   X(void, spkNormaliseSlidingF64,                                                                                      \
@@ -92,6 +106,8 @@ struct SpkTiesRunner {
   X(void, spkPutIntoSumsF32, (const float* values, int64_t n, float* slot, float* sum, float* latest, bool replacing)) \
   X(void, spkRunExtremesF32, (const float* src, int64_t n, float* runMax, float* runMin))                            \
   X(void, spkTiesAndRunnerF32,                                                                                         \
-    (const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip, SpkTiesRunner* out))
+    (const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip, SpkTiesRunner* out))         \
+  X(void, spkTiesAtBoundsF32,                                                                                          \
+    (const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast, SpkTies* out))
 
 SP_DECLARE_KERNELS(SP_CORRELATOR_KERNELS)

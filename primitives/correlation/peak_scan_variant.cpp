@@ -1,6 +1,6 @@
 // The peak search's passes over a lag vector in one variant set: the
-// largest and smallest entry of each run of it and, in one pass, the
-// entries at two bounds with the runner-up. Four per step in the sets with
+// largest and smallest entry of each run of it, the entries at two bounds
+// (of magnitudes, or with the runner-up). Four per step in the sets with
 // float vectors; the runner-up's block index rides in a float lane, exact
 // below 2^24 blocks (longer vectors take the plain loop).
 #include "primitives/correlation/correlator_kernels.h"
@@ -151,6 +151,35 @@ void PlainRunExtremes(const float* src, int64_t start, int64_t end, float* high,
   }
 }
 
+// The ties at both bounds of x = |v[i]| (magnitudes) or v[i], four per step
+// where the set has float vectors, without a branch on the outcome (a bound
+// near the peak of a tone is met all along).
+template <bool AtLeast>
+void TiesAtBounds(const float* v, int64_t n, bool magnitudes, Bounds bounds, SpkTies* out) {
+  Scan s;
+  int64_t i = 0;
+#if SP_SET_HAS_F32_VECTORS
+  // The bits kept: all but the sign for magnitudes.
+  const f32x4 kept = SplatBits(magnitudes ? 0x7fffffffu : ~0u);
+  const f32x4 limit = Splat(bounds.candidate);
+  const f32x4 equalLimit = Splat(bounds.equal);
+  for (; i + 4 <= n; i += 4) {
+    const f32x4 x = And(LoadU(v + i), kept);
+    const int hits = MoveMask(AtLeast ? CmpGe(x, limit) : CmpLe(x, limit));
+    s.count += kHitCount[hits];
+    s.last = hits != 0 ? i + kHighestHit[hits] : s.last;
+    const int equalHits = MoveMask(AtLeast ? CmpGe(x, equalLimit) : CmpLe(x, equalLimit));
+    s.equalCount += kHitCount[equalHits];
+    s.equalLast = equalHits != 0 ? i + kHighestHit[equalHits] : s.equalLast;
+  }
+#endif
+  for (; i < n; ++i) {
+    const float x = magnitudes ? __builtin_fabsf(Ld(v + i)) : Ld(v + i);
+    CountAtBounds<AtLeast>(x, i, bounds, s);
+  }
+  *out = {s.count, s.last, s.equalCount, s.equalLast};
+}
+
 #if SP_SET_HAS_F32_VECTORS
 // The running extremes of four lanes, and the sum that tells a NaN among
 // the values taken.
@@ -231,6 +260,14 @@ void RunExtremes(const float* src, int64_t n, float* runMax, float* runMin) {
 
 void SP_V(spkRunExtremesF32)(const float* src, int64_t n, float* runMax, float* runMin) {
   RunExtremes(src, n, runMax, runMin);
+}
+
+void SP_V(spkTiesAtBoundsF32)(const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast,
+                              SpkTies* out) {
+  if (atLeast)
+    TiesAtBounds<true>(v, n, magnitudes, Bounds{bound, equalBound}, out);
+  else
+    TiesAtBounds<false>(v, n, magnitudes, Bounds{bound, equalBound}, out);
 }
 
 void SP_V(spkTiesAndRunnerF32)(const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip,

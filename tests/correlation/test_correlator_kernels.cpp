@@ -101,6 +101,8 @@ using TiesAndRunnerFn = void (*)(const float*, int64_t, float, float, bool, int6
 using PutIntoSumsFn = void (*)(const float*, int64_t, float*, float*, float*, bool);
 const PutIntoSumsFn kPutIntoSums[] = SP_VARIANT_TABLE(spkPutIntoSumsF32);
 const TiesAndRunnerFn kTiesAndRunner[] = SP_VARIANT_TABLE(spkTiesAndRunnerF32);
+using TiesAtBoundsFn = void (*)(const float*, int64_t, bool, float, float, bool, SpkTies*);
+const TiesAtBoundsFn kTiesAtBounds[] = SP_VARIANT_TABLE(spkTiesAtBoundsF32);
 using StretchSumsFn = void (*)(const float*, const float*, int64_t, double*);
 const StretchSumsFn kStretchSums[] = SP_VARIANT_TABLE(spkStretchSumsF32);
 
@@ -440,6 +442,62 @@ TEST_P(CorrelatorKernelsTest, TiesAndRunnerMatchThePlainLoop) {
   EXPECT_EQ(got.equalCount, 1003);
   EXPECT_EQ(got.runnerIndex, 402);
   EXPECT_EQ(got.runner, 2.0f);
+}
+
+// The ties at two bounds against the plain loop over |v[i]| or v[i]:
+// negative entries whose magnitudes reach the bound, NaNs of either sign
+// (never counted), zeros of both signs at a bound of 0, infinities, a NaN
+// bound, hits in every lane and in the tail, at every length up to three
+// steps past a few blocks and at every placement; and at the tail lengths
+// against an inaccessible page on either side.
+TEST_P(CorrelatorKernelsTest, TiesAtBoundsMatchThePlainLoop) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> v(23);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = float(int((i * 7 + 3) % 11) - 5);
+  v[2] = -nan;
+  v[9] = nan;
+  v[4] = -0.0f;
+  v[13] = 0.0f;
+  v[15] = -inf;
+  v[21] = inf;
+  auto plain = [](const std::vector<float>& x, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast) {
+    SpkTies want{0, -1, 0, -1};
+    for (int64_t i = 0; i < n; ++i) {
+      const float y = magnitudes ? std::fabs(x[size_t(i)]) : x[size_t(i)];
+      if (atLeast ? y >= bound : y <= bound) want = {want.count + 1, i, want.equalCount, want.equalLast};
+      if (atLeast ? y >= equalBound : y <= equalBound) want = {want.count, want.last, want.equalCount + 1, i};
+    }
+    return want;
+  };
+  const std::pair<float, float> bounds[] = {{4.0f, 5.0f}, {-3.0f, -4.0f}, {0.0f, -0.0f}, {nan, 2.0f}, {inf, -inf}};
+  for (int64_t n = 0; n <= int64_t(v.size()); ++n)
+    for (int64_t offset : {0, 4, 8, 12})
+      for (bool magnitudes : {false, true})
+        for (bool atLeast : {true, false})
+          for (const auto& [bound, equalBound] : bounds) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " byte offset " << offset << " magnitudes " << magnitudes
+                                            << " atLeast " << atLeast << " bound " << bound);
+            PlacedArray<float> placed(v, offset);
+            SpkTies got{99, 99, 99, 99};
+            kTiesAtBounds[SetIndex()](placed.data(), n, magnitudes, bound, equalBound, atLeast, &got);
+            const SpkTies want = plain(v, n, magnitudes, bound, equalBound, atLeast);
+            EXPECT_EQ(got.count, want.count);
+            EXPECT_EQ(got.last, want.last);
+            EXPECT_EQ(got.equalCount, want.equalCount);
+            EXPECT_EQ(got.equalLast, want.equalLast);
+          }
+  for (int64_t n : {1, 3, 4, 5, 7, 8, 9}) {
+    const std::vector<float> values(v.begin(), v.begin() + n);
+    for (Fence fence : kBothFences) {
+      FencedArray<float> fenced(values, fence);
+      SpkTies got{};
+      kTiesAtBounds[SetIndex()](fenced.data(), n, true, 4.0f, 5.0f, true, &got);
+      const SpkTies want = plain(values, n, true, 4.0f, 5.0f, true);
+      EXPECT_EQ(got.count, want.count) << "n " << n << FenceName(fence);
+      EXPECT_EQ(got.last, want.last) << "n " << n << FenceName(fence);
+    }
+  }
 }
 
 // Each sum rounded once per step as written: values whose sums round
