@@ -364,6 +364,14 @@ bool Reaches(float x, float bound, bool largest) { return largest ? x >= bound :
 
 }  // namespace
 
+// The extreme of a search over runs of the scratch: an entry, or a run
+// whose extreme it is (its first entry of that value, found at the end).
+struct CBlockCorrelator::RunBest {
+  float value;
+  int32_t entry = -1;
+  int32_t run = -1;
+};
+
 float* CBlockCorrelator::RunMaxima() const { return m_peakScratch; }
 
 float* CBlockCorrelator::RunMinima() const {
@@ -394,6 +402,45 @@ void CBlockCorrelator::SetUpSearch(const float* v, bool absolute, bool largest) 
   const int64_t run = n / kSpPeakRun;
   if (n % kSpPeakRun == 0) m_peakRuns[run] = NoValue(largest);
   if (Better(SearchEntry(int32_t(w)), m_peakRuns[run], largest)) m_peakRuns[run] = SearchEntry(int32_t(w));
+  // The best run and the best of the others, each the first of equal
+  // ones: the peak and the runner-up beside it need no other pass over
+  // the runs.
+  RunBest best{NoValue(largest)};
+  RunBest second{NoValue(largest)};
+  for (int32_t j = 0; j <= int32_t(run); ++j) {
+    const float x = m_peakRuns[j];
+    if (Better(x, best.value, largest)) {
+      second = best;
+      best = {x, -1, j};
+    } else if (Better(x, second.value, largest)) {
+      second = {x, -1, j};
+    }
+  }
+  m_bestRun = best.run;
+  m_secondRun = second.run;
+}
+
+int32_t CBlockCorrelator::WholeExtreme() const {
+  if (m_bestRun < 0) return int32_t(m_blockLen);
+  return BestEntry(RunBest{m_peakRuns[m_bestRun], -1, m_bestRun});
+}
+
+CBlockCorrelator::RunBest CBlockCorrelator::BestBesides(int32_t skip) const {
+  const int32_t b = int32_t(m_blockLen);
+  const int32_t runLength = int32_t(kSpPeakRun);
+  const int32_t skipRun = (skip - b) / runLength;
+  // The best run but skip's, then the entries of skip's run but skip.
+  const int32_t other = m_bestRun != skipRun ? m_bestRun : m_secondRun;
+  const RunBest outside = other >= 0 ? RunBest{m_peakRuns[other], -1, other} : RunBest{NoValue(m_runsLargest)};
+  RunBest inside{NoValue(m_runsLargest)};
+  const int32_t from = b + skipRun * runLength;
+  for (int32_t i = from, to = std::min(from + runLength, int32_t(m_windowLen) + 1); i < to; ++i)
+    if (i != skip) TakeEntry(&inside, i);
+  if (inside.entry < 0) return outside;
+  if (outside.run < 0 || Better(inside.value, outside.value, m_runsLargest)) return inside;
+  // Of equal values the first, as a search in order takes it.
+  if (Better(outside.value, inside.value, m_runsLargest) || outside.run < skipRun) return outside;
+  return inside;
 }
 
 void CBlockCorrelator::ClearEntry(int32_t entry) {
@@ -433,13 +480,6 @@ float CBlockCorrelator::LargestMagnitude(int64_t from, int64_t to) {
   return largest;
 }
 
-// The extreme of a search over runs of the scratch: an entry, or a run
-// whose extreme it is (its first entry of that value, found at the end).
-struct CBlockCorrelator::RunBest {
-  float value;
-  int32_t entry = -1;
-  int32_t run = -1;
-};
 
 void CBlockCorrelator::TakeEntry(RunBest* best, int32_t entry) const {
   const float x = SearchEntry(entry);
@@ -504,7 +544,6 @@ void CBlockCorrelator::ScanTies(float bound, float equalBound, int32_t skip, Pea
     if (ties.count > 0) nearTies = {from + int32_t(ties.last), nearTies.count + int32_t(ties.count)};
     if (ties.equalCount > 0) equalTies = {from + int32_t(ties.equalLast), equalTies.count + int32_t(ties.equalCount)};
   };
-  RunBest runner{NoValue(largest)};
   for (int32_t from = b, run = 0; from < end; from += runLength, ++run) {
     const int32_t to = std::min(from + runLength, end);
     // The equal bound lies nearer the extreme than the other: a run that
@@ -523,17 +562,11 @@ void CBlockCorrelator::ScanTies(float bound, float equalBound, int32_t skip, Pea
       }
       if (to > w) count(w, SearchEntry(w));
     }
-    if (runnerUp == nullptr) continue;
-    if (skip >= from && skip < to) {
-      for (int32_t i = from; i < to; ++i)
-        if (i != skip) TakeEntry(&runner, i);
-    } else {
-      TakeRun(&runner, run);
-    }
   }
   *near = nearTies;
   if (equal != nullptr) *equal = equalTies;
   if (runnerUp != nullptr) {
+    const RunBest runner = BestBesides(skip);
     const int32_t index = BestEntry(runner);
     runnerUp->value = index < 0 ? runner.value : SearchEntry(index);
     runnerUp->index = index;
@@ -562,7 +595,8 @@ int32_t CBlockCorrelator::SearchPeak(const PeakSearch& search, int32_t known, Ru
   const uint32_t b = m_blockLen;
   const uint32_t end = m_windowLen + 1;
   const bool largest = search.largest;
-  const int32_t found = known >= 0 ? known : ExtremeIn(int32_t(b), int32_t(end));
+  // Before an entry is taken as 0 the runs' best holds the extreme.
+  const int32_t found = known >= 0 ? known : m_clearedEntry < 0 ? WholeExtreme() : ExtremeIn(int32_t(b), int32_t(end));
   const float extreme = SearchEntry(found);
   // A peak at another delay must stand clear of the errors of two such
   // means; twice the peak's own error finds the candidates.

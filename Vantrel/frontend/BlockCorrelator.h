@@ -188,10 +188,10 @@ class FRONT_END_INTERNAL CBlockCorrelator {
     float value = 0.0f;
     int32_t index = -1;
   };
-  // In one visit of the runs that reach `bound` (or, with runnerUp, may
-  // hold it): the ties at `bound` and, with `equal`, at `equalBound`
-  // (nearer the extreme), and the best entry besides `skip`, the first of
-  // equal ones.
+  // In one visit of the runs that reach `bound`: the ties at `bound` and,
+  // with `equal`, at `equalBound` (nearer the extreme), and with runnerUp
+  // the best entry besides `skip` (an entry B .. W), the first of equal
+  // ones, before any entry is taken as 0.
   void ScanTies(float bound, float equalBound, int32_t skip, PeakTies* near, PeakTies* equal, RunnerUp* runnerUp) const;
   struct RunBest;
   // A search over runs takes an entry, or a whole run by its extreme, when
@@ -199,6 +199,10 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   void TakeEntry(RunBest* best, int32_t entry) const;
   void TakeRun(RunBest* best, int32_t run) const;
   int32_t BestEntry(const RunBest& best) const;
+  // The extreme entry of B .. W from the runs' best (before ClearEntry).
+  int32_t WholeExtreme() const;
+  // The extreme besides entry `skip` (before ClearEntry).
+  RunBest BestBesides(int32_t skip) const;
   // One peak over the scratch (its extreme searched for, or the entry
   // `known` when it is not negative), with its equal peaks counted when
   // `equal` is given and the runner-up noted when `runnerUp` is; returns
@@ -240,6 +244,8 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   const float* m_searchVector = nullptr;  // the vector the scratch entries are read from
   bool m_searchAbsolute = false;          // as magnitudes
   int32_t m_clearedEntry = -1;            // the entry read as 0 (-1: none)
+  int32_t m_bestRun = -1;                 // the search's best run (-1: none)
+  int32_t m_secondRun = -1;               // the best of the others
   uint32_t* m_newSamples = nullptr;  // H: per slot, the samples its block added to the span
   void* m_spectra = nullptr;         // the transform's spectra
   int64_t m_lastEnd = -1;            // the end of the last block, -1 after Clear
