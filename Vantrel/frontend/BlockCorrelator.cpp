@@ -362,6 +362,21 @@ bool Better(float x, float best, bool largest) { return largest ? x > best : x <
 // x at or beyond the bound (a NaN never is).
 bool Reaches(float x, float bound, bool largest) { return largest ? x >= bound : x <= bound; }
 
+// The first of the runs' best values but run `skip` (-1: none beyond
+// NoValue), by selects: which run wins is data, and a branch on it is
+// mispredicted.
+template <bool Largest>
+int32_t FirstBestRun(const float* runs, int32_t count, int32_t skip) {
+  float best = NoValue(Largest);
+  int32_t at = -1;
+  for (int32_t j = 0; j < count; ++j) {
+    const bool take = j != skip && Better(runs[j], best, Largest);
+    best = take ? runs[j] : best;
+    at = take ? j : at;
+  }
+  return at;
+}
+
 }  // namespace
 
 // The extreme of a search over runs of the scratch: an entry, or a run
@@ -405,19 +420,10 @@ void CBlockCorrelator::SetUpSearch(const float* v, bool absolute, bool largest) 
   // The best run and the best of the others, each the first of equal
   // ones: the peak and the runner-up beside it need no other pass over
   // the runs.
-  RunBest best{NoValue(largest)};
-  RunBest second{NoValue(largest)};
-  for (int32_t j = 0; j <= int32_t(run); ++j) {
-    const float x = m_peakRuns[j];
-    if (Better(x, best.value, largest)) {
-      second = best;
-      best = {x, -1, j};
-    } else if (Better(x, second.value, largest)) {
-      second = {x, -1, j};
-    }
-  }
-  m_bestRun = best.run;
-  m_secondRun = second.run;
+  const int32_t count = int32_t(run) + 1;
+  m_bestRun = largest ? FirstBestRun<true>(m_peakRuns, count, -1) : FirstBestRun<false>(m_peakRuns, count, -1);
+  m_secondRun = largest ? FirstBestRun<true>(m_peakRuns, count, m_bestRun)
+                        : FirstBestRun<false>(m_peakRuns, count, m_bestRun);
 }
 
 int32_t CBlockCorrelator::WholeExtreme() const {
@@ -475,7 +481,13 @@ float CBlockCorrelator::LargestMagnitude(int64_t from, int64_t to) {
       i = runEnd;
       continue;
     }
-    for (const int64_t stop = std::min(runEnd, to); i < stop; ++i) largest = std::max(largest, std::fabs(v[i]));
+    // A run cut by the range: its entries in it, as a run of their own.
+    const int64_t stop = std::min(runEnd, to);
+    float high = 0.0f;
+    float low = 0.0f;
+    MathlibRunExtremesF32(v + i, stop - i, &high, &low);
+    largest = std::max(largest, std::max(high, -low));
+    i = stop;
   }
   return largest;
 }
