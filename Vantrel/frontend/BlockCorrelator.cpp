@@ -306,8 +306,8 @@ bool CBlockCorrelator::RivalWithinScatter(const float* v, int32_t at, float boun
   const double rivalMean = double(SearchEntry(rival)) / double(divisor);
   const double error =
       std::max(m_peakError + SampleError(rivalMean, lobe), DifferenceError(at, rival, signOf(at), signOf(rival), 0));
-  const double gap =
-      largest ? double(SearchEntry(at)) - double(SearchEntry(rival)) : double(SearchEntry(rival)) - double(SearchEntry(at));
+  const double gap = largest ? double(SearchEntry(at)) - double(SearchEntry(rival))
+                             : double(SearchEntry(rival)) - double(SearchEntry(at));
   return gap < BLOCK_CORR_SETTLING_ERRORS * error * double(divisor);
 }
 
@@ -422,8 +422,8 @@ void CBlockCorrelator::SetUpSearch(const float* v, bool absolute, bool largest) 
   // the runs.
   const int32_t count = int32_t(run) + 1;
   m_bestRun = largest ? FirstBestRun<true>(m_peakRuns, count, -1) : FirstBestRun<false>(m_peakRuns, count, -1);
-  m_secondRun = largest ? FirstBestRun<true>(m_peakRuns, count, m_bestRun)
-                        : FirstBestRun<false>(m_peakRuns, count, m_bestRun);
+  m_secondRun =
+      largest ? FirstBestRun<true>(m_peakRuns, count, m_bestRun) : FirstBestRun<false>(m_peakRuns, count, m_bestRun);
 }
 
 int32_t CBlockCorrelator::WholeExtreme() const {
@@ -491,7 +491,6 @@ float CBlockCorrelator::LargestMagnitude(int64_t from, int64_t to) {
   }
   return largest;
 }
-
 
 void CBlockCorrelator::TakeEntry(RunBest* best, int32_t entry) const {
   const float x = SearchEntry(entry);
@@ -648,8 +647,8 @@ float CBlockCorrelator::MeasurePeakError(const PeakSearch& search, int32_t found
   m_peakLobe = 1;
   // A single vector has no scatter to measure.
   if (search.divisor <= 1) return search.tolerance;
-  m_peakLobe = LobeWidth([this](int32_t i) { return SearchEntry(i); }, m_blockLen, m_windowLen + 1, found,
-                         search.largest);
+  m_peakLobe =
+      LobeWidth([this](int32_t i) { return SearchEntry(i); }, m_blockLen, m_windowLen + 1, found, search.largest);
   const double mean = double(SearchEntry(found)) / double(search.divisor);
   m_peakError = std::max(SampleError(mean, m_peakLobe), DifferenceError(found, -1, 1.0f, 1.0f, search.relaxed));
   return std::max(search.tolerance, float(2.0 * BLOCK_CORR_SETTLING_ERRORS * m_peakError * search.divisor));

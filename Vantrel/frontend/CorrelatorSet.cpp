@@ -348,18 +348,20 @@ int32_t CCorrelatorSet::UnresolvedWithin(int32_t delay, float sign, int32_t radi
   const float side = sign < 0.0f ? -1.0f : 1.0f;
   int32_t held = 0;
   for (int32_t i = 0; i < m_count; ++i) held = std::max(held, m_correlators[i].Blocks());
-  // Each block's vectors once (the correlators hold kHistoryBlocks at most),
-  // not once per offset.
-  held = std::min(held, int32_t(kHistoryBlocks));
+  // Each block's vectors looked up once, not once per offset (the
+  // correlators hold kHistoryBlocks; any beyond would be looked up as they go).
   const float* ahead[kHistoryBlocks];
   const float* behind[kHistoryBlocks];
-  for (int32_t age = 0; age < held; ++age) {
-    ahead[age] = m_correlators[0].BlockVector(age);
-    behind[age] = m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr;
+  const auto lookUp = [&](int32_t age, bool delayUp) {
+    return delayUp ? m_correlators[0].BlockVector(age) : (m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr);
+  };
+  for (int32_t age = 0; age < std::min(held, int32_t(kHistoryBlocks)); ++age) {
+    ahead[age] = lookUp(age, true);
+    behind[age] = lookUp(age, false);
   }
   // A block's value at a delay, from the correlator that holds it.
   const auto value = [&](int32_t age, int64_t d, float* out) {
-    const float* vector = d >= 0 ? ahead[age] : behind[age];
+    const float* vector = age < int32_t(kHistoryBlocks) ? (d >= 0 ? ahead[age] : behind[age]) : lookUp(age, d >= 0);
     const int64_t lag = reach - (d >= 0 ? d : -d);
     if (vector == nullptr || lag < 0) return false;
     *out = side * vector[lag];

@@ -104,9 +104,9 @@ struct SpkTies {
   X(void, spkStretchSumsF32, (const float* a, const float* b, int64_t n, double* sums))                                \
   X(int64_t, spkCountTiesF32, (const float* v, int64_t n, float bound, bool atLeast, int64_t* last))                   \
   X(void, spkPutIntoSumsF32, (const float* values, int64_t n, float* slot, float* sum, float* latest, bool replacing)) \
-  X(void, spkRunExtremesF32, (const float* src, int64_t n, float* runMax, float* runMin))                            \
+  X(void, spkRunExtremesF32, (const float* src, int64_t n, float* runMax, float* runMin))                              \
   X(void, spkTiesAndRunnerF32,                                                                                         \
-    (const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip, SpkTiesRunner* out))         \
+    (const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip, SpkTiesRunner* out))        \
   X(void, spkTiesAtBoundsF32,                                                                                          \
     (const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast, SpkTies* out))
 

@@ -461,7 +461,8 @@ TEST_P(CorrelatorKernelsTest, TiesAtBoundsMatchThePlainLoop) {
   v[13] = 0.0f;
   v[15] = -inf;
   v[21] = inf;
-  auto plain = [](const std::vector<float>& x, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast) {
+  auto plain = [](const std::vector<float>& x, int64_t n, bool magnitudes, float bound, float equalBound,
+                  bool atLeast) {
     SpkTies want{0, -1, 0, -1};
     for (int64_t i = 0; i < n; ++i) {
       const float y = magnitudes ? std::fabs(x[size_t(i)]) : x[size_t(i)];

@@ -313,7 +313,7 @@ TEST(BlockCorrelator, SearchesAndLargestMagnitudesFollowTheSumsFeedAfterFeed) {
   CBlockCorrelator correlator;
   uint32_t block = 32;
   correlator.Init(block, window, history);
-  const std::pair<int64_t, int64_t> ranges[] = {{0, 300}, {32, 256}, {33, 255}, {96, 160}, {95, 161},
+  const std::pair<int64_t, int64_t> ranges[] = {{0, 300},   {32, 256},  {33, 255}, {96, 160},  {95, 161},
                                                 {100, 120}, {200, 400}, {-50, 40}, {150, 150}, {160, 150}};
   int checks = 0;
   auto check = [&](const char* when) {
