@@ -28,13 +28,18 @@ int64_t MathlibCountTiesF32(const float* v, int64_t n, float bound, bool atLeast
   return SP_RUNNING_KERNEL(spkCountTiesF32)(v, n, bound, atLeast, last);
 }
 
-void MathlibPeakScratchF32(const float* src, float* dst, int64_t n, bool magnitudes, bool largest, float* runs) {
-  SP_RUNNING_KERNEL(spkPeakScratchF32)(src, dst, n, magnitudes, largest, runs);
+void MathlibRunExtremesF32(const float* src, int64_t n, float* runMax, float* runMin) {
+  SP_RUNNING_KERNEL(spkRunExtremesF32)(src, n, runMax, runMin);
 }
 
 void MathlibTiesAndRunnerF32(const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip,
                              SpkTiesRunner* out) {
   SP_RUNNING_KERNEL(spkTiesAndRunnerF32)(v, n, bound, equalBound, atLeast, skip, out);
+}
+
+void MathlibTiesAtBoundsF32(const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast,
+                            SpkTies* out) {
+  SP_RUNNING_KERNEL(spkTiesAtBoundsF32)(v, n, magnitudes, bound, equalBound, atLeast, out);
 }
 
 void MathlibPutIntoSumsF32(const float* values, int64_t n, float* slot, float* sum, float* latest, bool replacing) {

@@ -23,15 +23,19 @@ void MathlibStretchSumsF32(const float* a, const float* b, int64_t n, double* su
 // The entries of v[0, n) at or above the bound (atLeast) or at or below it
 // (a NaN is neither): their count, and in *last the highest index (-1).
 int64_t MathlibCountTiesF32(const float* v, int64_t n, float bound, bool atLeast, int64_t* last);
-// dst[i] = |src[i]| with magnitudes, else src[i]; runs[j] the largest
-// (largest) or smallest dst value of each run of kSpPeakRun entries
-// (spkPeakScratchF32 in the kernels' header).
-void MathlibPeakScratchF32(const float* src, float* dst, int64_t n, bool magnitudes, bool largest, float* runs);
+// runMax[j] and runMin[j]: the largest and smallest src value of each run of
+// kSpPeakRun entries, NaNs left out (spkRunExtremesF32 in the kernels' header).
+void MathlibRunExtremesF32(const float* src, int64_t n, float* runMax, float* runMin);
 // In one pass, MathlibCountTiesF32's count and last at two bounds, and the
 // largest (atLeast) or smallest entry other than v[skip] with its first
 // index (spkTiesAndRunnerF32 in the kernels' header).
 void MathlibTiesAndRunnerF32(const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip,
                              SpkTiesRunner* out);
+// Of |v[i]| (magnitudes) or v[i], i < n: the count and highest index of those
+// at or beyond the bound and at or beyond equalBound (spkTiesAtBoundsF32 in
+// the kernels' header).
+void MathlibTiesAtBoundsF32(const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast,
+                            SpkTies* out);
 // New values into a history slot, its running sum and the newest copy:
 // sum[i] = (sum[i] - slot[i]) + values[i] when replacing, else
 // sum[i] + values[i]; latest[i] = slot[i] = values[i].

@@ -17,10 +17,11 @@ float BoundFrom(float extreme, float margin, bool largest) { return largest ? ex
 
 // The entries around `at` within half the peak's height: how far the
 // signal stays like itself (1 for white noise, a third of a period for a tone).
-int32_t LobeWidth(const float* scratch, uint32_t from, uint32_t to, int32_t at, bool largest) {
-  const float half = scratch[at] * 0.5f;
+template <class Entry>
+int32_t LobeWidth(const Entry& entry, uint32_t from, uint32_t to, int32_t at, bool largest) {
+  const float half = entry(at) * 0.5f;
   if (!(largest ? half > 0.0f : half < 0.0f)) return 1;
-  auto inside = [&](int32_t i) { return largest ? scratch[i] >= half : scratch[i] <= half; };
+  auto inside = [&](int32_t i) { return largest ? entry(i) >= half : entry(i) <= half; };
   int32_t first = at;
   int32_t last = at;
   while (first > int32_t(from) && inside(first - 1)) --first;
@@ -110,6 +111,7 @@ void CBlockCorrelator::Clear() {
   m_lastEnd = -1;
   m_peakError = 0.0;
   m_peakLobe = 1;
+  m_runsOf = nullptr;
 }
 
 void CBlockCorrelator::Free() {
@@ -131,6 +133,7 @@ void CBlockCorrelator::Free() {
   m_windowIn = nullptr;
   m_peakScratch = nullptr;
   m_peakRuns = nullptr;
+  m_runsOf = nullptr;
   m_newSamples = nullptr;
   m_blocks = 0;
   m_sumsWritten = false;
@@ -200,6 +203,7 @@ bool CBlockCorrelator::Transform(bool normalise, const Source& source, CFftCorre
 
 void CBlockCorrelator::Advance() {
   m_sumsWritten = true;
+  m_runsOf = nullptr;
   m_blocks = std::min<int32_t>(m_blocks + 1, int32_t(m_historySize));
   m_slot = (m_slot + 1) % m_historySize;
 }
@@ -272,15 +276,14 @@ double CBlockCorrelator::DifferenceError(int32_t pos, int32_t other, float sign,
   return std::sqrt(variance / blocks);
 }
 
-bool CBlockCorrelator::RivalWithinScatter(const float* scratch, const float* v, int32_t at, float bound,
-                                          int32_t beyondBound, bool largest, bool absolute, int32_t divisor,
-                                          int32_t lobe) {
+bool CBlockCorrelator::RivalWithinScatter(const float* v, int32_t at, float bound, int32_t beyondBound, bool largest,
+                                          bool absolute, int32_t divisor, int32_t lobe) {
   const int32_t low = int32_t(m_blockLen);
   const int32_t high = int32_t(m_windowLen);  // scratch entries low .. high
   // Every entry lies beyond the bound, the lobe with them: no other delay
   // stands apart from it, and no walk over them all needs to say so.
   if (beyondBound > high - low) return false;
-  auto beyond = [&](int32_t i) { return largest ? scratch[i] >= bound : scratch[i] <= bound; };
+  auto beyond = [&](int32_t i) { return largest ? SearchEntry(i) >= bound : SearchEntry(i) <= bound; };
   // The peak's own lobe: the run around it beyond the bound.
   int32_t first = at;
   int32_t last = at;
@@ -292,7 +295,7 @@ bool CBlockCorrelator::RivalWithinScatter(const float* scratch, const float* v, 
   auto consider = [&](int32_t from, int32_t to) {  // entries [from, to)
     if (to <= from) return;
     const int32_t i = ExtremeIn(from, to);
-    if (rival < 0 || (largest ? scratch[i] > scratch[rival] : scratch[i] < scratch[rival])) rival = i;
+    if (rival < 0 || (largest ? SearchEntry(i) > SearchEntry(rival) : SearchEntry(i) < SearchEntry(rival))) rival = i;
   };
   consider(low, first);
   consider(last + 1, high + 1);
@@ -300,11 +303,11 @@ bool CBlockCorrelator::RivalWithinScatter(const float* scratch, const float* v, 
   auto signOf = [&](int32_t i) { return absolute && EntryValue(v, i) < 0.0f ? -1.0f : 1.0f; };
   // The two means' errors over the samples, or the blocks' scatter of
   // their difference, whichever is larger.
-  const double rivalMean = double(scratch[rival]) / double(divisor);
+  const double rivalMean = double(SearchEntry(rival)) / double(divisor);
   const double error =
       std::max(m_peakError + SampleError(rivalMean, lobe), DifferenceError(at, rival, signOf(at), signOf(rival), 0));
-  const double gap =
-      largest ? double(scratch[at]) - double(scratch[rival]) : double(scratch[rival]) - double(scratch[at]);
+  const double gap = largest ? double(SearchEntry(at)) - double(SearchEntry(rival))
+                             : double(SearchEntry(rival)) - double(SearchEntry(at));
   return gap < BLOCK_CORR_SETTLING_ERRORS * error * double(divisor);
 }
 
@@ -337,7 +340,7 @@ int CBlockCorrelator::FindPeaks(bool absolute, bool wantMax, int32_t* pos, float
   // Only the vector and its divisor asked for: nothing to search.
   if (pos == nullptr && peak == nullptr && equalPeaks == nullptr && !second) return 1;
   const bool largest = absolute || wantMax;
-  FillPeakScratch(v, absolute, largest);
+  SetUpSearch(v, absolute, largest);
   // The scratch holds sums of `divisor` vectors: the tolerance scales with them.
   const float tolerance = BLOCK_CORR_EQUAL_PEAK * float(divisor > 1 ? divisor : 1);
   const PeakSearch search{v, divisor, absolute, largest, tolerance, relaxed};
@@ -345,7 +348,7 @@ int CBlockCorrelator::FindPeaks(bool absolute, bool wantMax, int32_t* pos, float
   const int32_t first = SearchPeak(search, -1, second ? &runnerUp : nullptr, pos, peak, equalPeaks);
   if (!second) return 1;
   const int32_t secondFound = RunnerUpEntry(search, runnerUp, first);
-  SetScratch(first, 0.0f);
+  ClearEntry(first);
   SearchPeak(search, secondFound, nullptr, secondPos, secondPeak, nullptr);
   return 1;
 }
@@ -359,35 +362,22 @@ bool Better(float x, float best, bool largest) { return largest ? x > best : x <
 // x at or beyond the bound (a NaN never is).
 bool Reaches(float x, float bound, bool largest) { return largest ? x >= bound : x <= bound; }
 
+// The first of the runs' best values but run `skip` (-1: none beyond
+// NoValue), by selects: which run wins is data, and a branch on it is
+// mispredicted.
+template <bool Largest>
+int32_t FirstBestRun(const float* runs, int32_t count, int32_t skip) {
+  float best = NoValue(Largest);
+  int32_t at = -1;
+  for (int32_t j = 0; j < count; ++j) {
+    const bool take = j != skip && Better(runs[j], best, Largest);
+    best = take ? runs[j] : best;
+    at = take ? j : at;
+  }
+  return at;
+}
+
 }  // namespace
-
-void CBlockCorrelator::FillPeakScratch(const float* v, bool absolute, bool largest) {
-  const uint32_t w = m_windowLen;
-  const uint32_t b = m_blockLen;
-  float* scratch = m_peakScratch;
-  const int64_t n = int64_t(w) - int64_t(b);
-  // The copy notes each run's extreme as it goes: the searches then visit
-  // only the runs that reach their bounds, not the whole vector again.
-  MathlibPeakScratchF32(v + b, scratch + b, n, absolute, largest, m_peakRuns);
-  scratch[w] = absolute ? std::fabs(v[0]) : v[0];
-  m_runsLargest = largest;
-  // Entry W closes the last run, or opens one of its own.
-  const int64_t run = n / kSpPeakRun;
-  if (n % kSpPeakRun == 0) m_peakRuns[run] = NoValue(largest);
-  if (Better(scratch[w], m_peakRuns[run], largest)) m_peakRuns[run] = scratch[w];
-}
-
-void CBlockCorrelator::SetScratch(int32_t entry, float value) {
-  m_peakScratch[entry] = value;
-  const int32_t b = int32_t(m_blockLen);
-  const int32_t run = (entry - b) / int32_t(kSpPeakRun);
-  const int32_t from = b + run * int32_t(kSpPeakRun);
-  const int32_t to = std::min(from + int32_t(kSpPeakRun), int32_t(m_windowLen) + 1);
-  float extreme = NoValue(m_runsLargest);
-  for (int32_t i = from; i < to; ++i)
-    if (Better(m_peakScratch[i], extreme, m_runsLargest)) extreme = m_peakScratch[i];
-  m_peakRuns[run] = extreme;
-}
 
 // The extreme of a search over runs of the scratch: an entry, or a run
 // whose extreme it is (its first entry of that value, found at the end).
@@ -397,8 +387,114 @@ struct CBlockCorrelator::RunBest {
   int32_t run = -1;
 };
 
+float* CBlockCorrelator::RunMaxima() const { return m_peakScratch; }
+
+float* CBlockCorrelator::RunMinima() const {
+  return m_peakScratch + (int64_t(m_windowLen) - int64_t(m_blockLen) + kSpPeakRun - 1) / kSpPeakRun;
+}
+
+void CBlockCorrelator::KeepRunExtremes(const float* v) {
+  if (m_runsOf == v) return;
+  MathlibRunExtremesF32(v + m_blockLen, int64_t(m_windowLen) - int64_t(m_blockLen), RunMaxima(), RunMinima());
+  m_runsOf = v;
+}
+
+void CBlockCorrelator::SetUpSearch(const float* v, bool absolute, bool largest) {
+  const uint32_t w = m_windowLen;
+  const int64_t n = int64_t(w) - int64_t(m_blockLen);
+  KeepRunExtremes(v);
+  m_searchVector = v;
+  m_searchAbsolute = absolute;
+  m_clearedEntry = -1;
+  m_runsLargest = largest;
+  // Each run's extreme for this search, from the vector's run extremes
+  // (of magnitudes: ordered values only, so -inf stays for a run of NaNs).
+  const float* high = RunMaxima();
+  const float* low = RunMinima();
+  const int64_t runs = (n + kSpPeakRun - 1) / kSpPeakRun;
+  for (int64_t j = 0; j < runs; ++j) m_peakRuns[j] = absolute ? std::max(high[j], -low[j]) : largest ? high[j] : low[j];
+  // Entry W closes the last run, or opens one of its own.
+  const int64_t run = n / kSpPeakRun;
+  if (n % kSpPeakRun == 0) m_peakRuns[run] = NoValue(largest);
+  if (Better(SearchEntry(int32_t(w)), m_peakRuns[run], largest)) m_peakRuns[run] = SearchEntry(int32_t(w));
+  // The best run and the best of the others, each the first of equal
+  // ones: the peak and the runner-up beside it need no other pass over
+  // the runs.
+  const int32_t count = int32_t(run) + 1;
+  m_bestRun = largest ? FirstBestRun<true>(m_peakRuns, count, -1) : FirstBestRun<false>(m_peakRuns, count, -1);
+  m_secondRun =
+      largest ? FirstBestRun<true>(m_peakRuns, count, m_bestRun) : FirstBestRun<false>(m_peakRuns, count, m_bestRun);
+}
+
+int32_t CBlockCorrelator::WholeExtreme() const {
+  if (m_bestRun < 0) return int32_t(m_blockLen);
+  return BestEntry(RunBest{m_peakRuns[m_bestRun], -1, m_bestRun});
+}
+
+CBlockCorrelator::RunBest CBlockCorrelator::BestBesides(int32_t skip) const {
+  const int32_t b = int32_t(m_blockLen);
+  const int32_t runLength = int32_t(kSpPeakRun);
+  const int32_t skipRun = (skip - b) / runLength;
+  // The best run but skip's, then the entries of skip's run but skip.
+  const int32_t other = m_bestRun != skipRun ? m_bestRun : m_secondRun;
+  const RunBest outside = other >= 0 ? RunBest{m_peakRuns[other], -1, other} : RunBest{NoValue(m_runsLargest)};
+  RunBest inside{NoValue(m_runsLargest)};
+  const int32_t from = b + skipRun * runLength;
+  for (int32_t i = from, to = std::min(from + runLength, int32_t(m_windowLen) + 1); i < to; ++i)
+    if (i != skip) TakeEntry(&inside, i);
+  if (inside.entry < 0) return outside;
+  if (outside.run < 0 || Better(inside.value, outside.value, m_runsLargest)) return inside;
+  // Of equal values the first, as a search in order takes it.
+  if (Better(outside.value, inside.value, m_runsLargest) || outside.run < skipRun) return outside;
+  return inside;
+}
+
+void CBlockCorrelator::ClearEntry(int32_t entry) {
+  m_clearedEntry = entry;
+  const int32_t b = int32_t(m_blockLen);
+  const int32_t run = (entry - b) / int32_t(kSpPeakRun);
+  const int32_t from = b + run * int32_t(kSpPeakRun);
+  const int32_t to = std::min(from + int32_t(kSpPeakRun), int32_t(m_windowLen) + 1);
+  float extreme = NoValue(m_runsLargest);
+  for (int32_t i = from; i < to; ++i)
+    if (Better(SearchEntry(i), extreme, m_runsLargest)) extreme = SearchEntry(i);
+  m_peakRuns[run] = extreme;
+}
+
+float CBlockCorrelator::LargestMagnitude(int64_t from, int64_t to) {
+  float largest = 0.0f;
+  from = std::max<int64_t>(from, m_blockLen);
+  to = std::min<int64_t>(to, m_windowLen);
+  if (m_corrSum == nullptr || m_blockLen > m_windowLen || from >= to) return largest;
+  KeepRunExtremes(m_corrSum);
+  const float* v = m_corrSum;
+  const float* high = RunMaxima();
+  const float* low = RunMinima();
+  const int64_t b = m_blockLen;
+  // Whole runs by their extremes, entries only where the range cuts a run.
+  for (int64_t i = from; i < to;) {
+    const int64_t run = (i - b) / kSpPeakRun;
+    const int64_t runStart = b + run * kSpPeakRun;
+    const int64_t runEnd = std::min<int64_t>(runStart + kSpPeakRun, m_windowLen);
+    if (i == runStart && runEnd <= to) {
+      largest = std::max(largest, std::max(high[run], -low[run]));
+      i = runEnd;
+      continue;
+    }
+    // A run cut by the range: its entries in it, as a run of their own.
+    const int64_t stop = std::min(runEnd, to);
+    float high = 0.0f;
+    float low = 0.0f;
+    MathlibRunExtremesF32(v + i, stop - i, &high, &low);
+    largest = std::max(largest, std::max(high, -low));
+    i = stop;
+  }
+  return largest;
+}
+
 void CBlockCorrelator::TakeEntry(RunBest* best, int32_t entry) const {
-  if (Better(m_peakScratch[entry], best->value, m_runsLargest)) *best = {m_peakScratch[entry], entry, -1};
+  const float x = SearchEntry(entry);
+  if (Better(x, best->value, m_runsLargest)) *best = {x, entry, -1};
 }
 
 void CBlockCorrelator::TakeRun(RunBest* best, int32_t run) const {
@@ -411,7 +507,7 @@ int32_t CBlockCorrelator::BestEntry(const RunBest& best) const {
   // plain search takes (of equal values the first).
   const int32_t from = int32_t(m_blockLen) + best.run * int32_t(kSpPeakRun);
   int32_t i = from;
-  while (!(m_peakScratch[i] == best.value)) ++i;
+  while (!(SearchEntry(i) == best.value)) ++i;
   return i;
 }
 
@@ -419,17 +515,13 @@ int32_t CBlockCorrelator::ExtremeIn(int32_t from, int32_t to) const {
   const int32_t b = int32_t(m_blockLen);
   const int32_t runLength = int32_t(kSpPeakRun);
   RunBest best{NoValue(m_runsLargest)};
-  // Whole runs by their extremes, entries only where the range cuts a run.
-  for (int32_t i = from; i < to;) {
-    const int32_t run = (i - b) / runLength;
-    const int32_t runEnd = b + (run + 1) * runLength;
-    if (i == runEnd - runLength && runEnd <= to) {
-      TakeRun(&best, run);
-      i = runEnd;
-      continue;
-    }
-    for (const int32_t stop = std::min(runEnd, to); i < stop; ++i) TakeEntry(&best, i);
-  }
+  // Whole runs by their extremes, entries only where the range cuts a run
+  // (before the first whole run and after the last), in order.
+  int32_t i = from;
+  for (const int32_t head = std::min(to, b + (from - b + runLength - 1) / runLength * runLength); i < head; ++i)
+    TakeEntry(&best, i);
+  for (int32_t run = (i - b) / runLength; i + runLength <= to; i += runLength, ++run) TakeRun(&best, run);
+  for (; i < to; ++i) TakeEntry(&best, i);
   const int32_t at = BestEntry(best);
   return at < 0 ? from : at;
 }
@@ -442,42 +534,59 @@ CBlockCorrelator::PeakTies CBlockCorrelator::TiesAt(float bound) const {
 
 void CBlockCorrelator::ScanTies(float bound, float equalBound, int32_t skip, PeakTies* near, PeakTies* equal,
                                 RunnerUp* runnerUp) const {
-  const float* scratch = m_peakScratch;
   const bool largest = m_runsLargest;
   const int32_t b = int32_t(m_blockLen);
-  const int32_t end = int32_t(m_windowLen) + 1;
+  const int32_t w = int32_t(m_windowLen);
+  const int32_t end = w + 1;
   const int32_t runLength = int32_t(kSpPeakRun);
-  *near = {-1, 0};
-  if (equal != nullptr) *equal = {-1, 0};
-  RunBest runner{NoValue(largest)};
+  const float* runs = m_peakRuns;
+  // Counted in locals: the out records may alias nothing, but the loop
+  // cannot know it. Entries go in order, so the last hit is the highest.
+  PeakTies nearTies{-1, 0};
+  PeakTies equalTies{-1, 0};
+  auto count = [&](int32_t i, float x) {
+    if (Reaches(x, bound, largest)) nearTies = {i, nearTies.count + 1};
+    if (Reaches(x, equalBound, largest)) equalTies = {i, equalTies.count + 1};
+  };
+  auto countPlain = [&](int32_t from, int32_t to) {
+    if (to <= from) return;
+    SpkTies ties;
+    MathlibTiesAtBoundsF32(m_searchVector + from, to - from, m_searchAbsolute, bound, equalBound, largest, &ties);
+    if (ties.count > 0) nearTies = {from + int32_t(ties.last), nearTies.count + int32_t(ties.count)};
+    if (ties.equalCount > 0) equalTies = {from + int32_t(ties.equalLast), equalTies.count + int32_t(ties.equalCount)};
+  };
   for (int32_t from = b, run = 0; from < end; from += runLength, ++run) {
     const int32_t to = std::min(from + runLength, end);
     // The equal bound lies nearer the extreme than the other: a run that
     // does not reach the bound holds no tie of either kind.
-    if (Reaches(m_peakRuns[run], bound, largest))
-      for (int32_t i = from; i < to; ++i) {
-        const float x = scratch[i];
-        if (Reaches(x, bound, largest)) *near = {i, near->count + 1};
-        if (equal != nullptr && Reaches(x, equalBound, largest)) *equal = {i, equal->count + 1};
+    if (Reaches(runs[run], bound, largest)) {
+      // The entries below W straight from the vector, four a step, but for
+      // the one taken as 0.
+      const int32_t plainEnd = std::min(to, w);
+      const int32_t cleared = m_clearedEntry;
+      if (cleared >= from && cleared < plainEnd) {
+        countPlain(from, cleared);
+        count(cleared, SearchEntry(cleared));
+        countPlain(cleared + 1, plainEnd);
+      } else {
+        countPlain(from, plainEnd);
       }
-    if (runnerUp == nullptr) continue;
-    if (skip >= from && skip < to) {
-      for (int32_t i = from; i < to; ++i)
-        if (i != skip) TakeEntry(&runner, i);
-    } else {
-      TakeRun(&runner, run);
+      if (to > w) count(w, SearchEntry(w));
     }
   }
+  *near = nearTies;
+  if (equal != nullptr) *equal = equalTies;
   if (runnerUp != nullptr) {
+    const RunBest runner = BestBesides(skip);
     const int32_t index = BestEntry(runner);
-    runnerUp->value = index < 0 ? runner.value : scratch[index];
+    runnerUp->value = index < 0 ? runner.value : SearchEntry(index);
     runnerUp->index = index;
   }
 }
 
 int32_t CBlockCorrelator::RunnerUpEntry(const PeakSearch& search, const RunnerUp& runnerUp, int32_t at) const {
   const int32_t found = runnerUp.found;
-  const float extreme = m_peakScratch[found];
+  const float extreme = SearchEntry(found);
   const bool largest = search.largest;
   // Which of a value and the 0 that replaces `at` the search takes, the
   // first of equal ones.
@@ -494,12 +603,12 @@ int32_t CBlockCorrelator::RunnerUpEntry(const PeakSearch& search, const RunnerUp
 
 int32_t CBlockCorrelator::SearchPeak(const PeakSearch& search, int32_t known, RunnerUp* runnerUp, int32_t* where,
                                      float* value, int32_t* equal) {
-  const float* scratch = m_peakScratch;
   const uint32_t b = m_blockLen;
   const uint32_t end = m_windowLen + 1;
   const bool largest = search.largest;
-  const int32_t found = known >= 0 ? known : ExtremeIn(int32_t(b), int32_t(end));
-  const float extreme = scratch[found];
+  // Before an entry is taken as 0 the runs' best holds the extreme.
+  const int32_t found = known >= 0 ? known : m_clearedEntry < 0 ? WholeExtreme() : ExtremeIn(int32_t(b), int32_t(end));
+  const float extreme = SearchEntry(found);
   // A peak at another delay must stand clear of the errors of two such
   // means; twice the peak's own error finds the candidates.
   const float margin = equal != nullptr ? MeasurePeakError(search, found) : search.tolerance;
@@ -522,10 +631,10 @@ int32_t CBlockCorrelator::SearchPeak(const PeakSearch& search, int32_t known, Ru
   // Equal peaks: the one nearest lag 0 wins, the others are counted.
   const int32_t at = equalTies.count > 0 ? equalTies.last : found;
   int32_t others = equalTies.count > 1 ? equalTies.count - 1 : 0;
-  if (near.count > equalTies.count && RivalWithinScatter(scratch, search.v, at, candidateBound, near.count, largest,
-                                                         search.absolute, search.divisor, lobe))
+  if (near.count > equalTies.count &&
+      RivalWithinScatter(search.v, at, candidateBound, near.count, largest, search.absolute, search.divisor, lobe))
     ++others;
-  float signedValue = search.absolute ? EntryValue(search.v, at) : scratch[at];
+  float signedValue = search.absolute ? EntryValue(search.v, at) : SearchEntry(at);
   if (search.divisor != 0) signedValue /= float(search.divisor);
   if (where != nullptr) *where = at;
   if (value != nullptr) *value = signedValue;
@@ -538,8 +647,9 @@ float CBlockCorrelator::MeasurePeakError(const PeakSearch& search, int32_t found
   m_peakLobe = 1;
   // A single vector has no scatter to measure.
   if (search.divisor <= 1) return search.tolerance;
-  m_peakLobe = LobeWidth(m_peakScratch, m_blockLen, m_windowLen + 1, found, search.largest);
-  const double mean = double(m_peakScratch[found]) / double(search.divisor);
+  m_peakLobe =
+      LobeWidth([this](int32_t i) { return SearchEntry(i); }, m_blockLen, m_windowLen + 1, found, search.largest);
+  const double mean = double(SearchEntry(found)) / double(search.divisor);
   m_peakError = std::max(SampleError(mean, m_peakLobe), DifferenceError(found, -1, 1.0f, 1.0f, search.relaxed));
   return std::max(search.tolerance, float(2.0 * BLOCK_CORR_SETTLING_ERRORS * m_peakError * search.divisor));
 }

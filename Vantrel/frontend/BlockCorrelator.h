@@ -8,6 +8,7 @@
 // entry 0) before the window's newest sample.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -101,6 +102,9 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   double PeakError() const { return m_peakError; }
   // The width of that peak's lobe, in lags (1 before such a search).
   int32_t PeakLobe() const { return m_peakLobe; }
+  // The largest magnitude of the sum's entries [from, to) within B .. W - 1,
+  // by ordered comparisons (NaNs left out); 0 when none is larger.
+  float LargestMagnitude(int64_t from, int64_t to);
 
   uint32_t BlockLen() const { return m_blockLen; }
   uint32_t WindowLen() const { return m_windowLen; }
@@ -147,16 +151,28 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   // Whether a peak at another delay than the one at `at` (whose lobe is the
   // run of scratch entries beyond `bound` around it; `beyondBound` entries
   // lie beyond it in all) comes within the blocks' scatter of it.
-  bool RivalWithinScatter(const float* scratch, const float* v, int32_t at, float bound, int32_t beyondBound,
-                          bool largest, bool absolute, int32_t divisor, int32_t lobe);
+  bool RivalWithinScatter(const float* v, int32_t at, float bound, int32_t beyondBound, bool largest, bool absolute,
+                          int32_t divisor, int32_t lobe);
   int FindPeaks(bool absolute, bool wantMax, int32_t* pos, float* peak, int32_t* secondPos, float* secondPeak,
                 const float** vector, int32_t* count, int relaxed, int32_t* equalPeaks);
   struct PeakSearch;
-  // The scratch entries B .. W of v (W standing for entry 0), as magnitudes
-  // when absolute, with the largest (or smallest) value of each run of them.
-  void FillPeakScratch(const float* v, bool absolute, bool largest);
-  // One scratch entry changed, its run's extreme with it.
-  void SetScratch(int32_t entry, float value);
+  // The largest and smallest of each run of v's entries B .. W - 1, from
+  // one pass over v while the sums stay as they are.
+  void KeepRunExtremes(const float* v);
+  float* RunMaxima() const;
+  float* RunMinima() const;
+  // A search over the scratch entries B .. W of v (W standing for entry
+  // 0), as magnitudes when absolute: the largest (or smallest) value of
+  // each run of them, from the run extremes.
+  void SetUpSearch(const float* v, bool absolute, bool largest);
+  // A scratch entry, read from the vector searched.
+  float SearchEntry(int32_t entry) const {
+    if (entry == m_clearedEntry) return 0.0f;
+    const float x = EntryValue(m_searchVector, entry);
+    return m_searchAbsolute ? std::fabs(x) : x;
+  }
+  // One scratch entry taken as 0 from now on, its run's extreme with it.
+  void ClearEntry(int32_t entry);
   // The entry of the extreme scratch value in [from, to), the first of
   // equal ones (from when none is ordered).
   int32_t ExtremeIn(int32_t from, int32_t to) const;
@@ -172,10 +188,10 @@ class FRONT_END_INTERNAL CBlockCorrelator {
     float value = 0.0f;
     int32_t index = -1;
   };
-  // In one visit of the runs that reach `bound` (or, with runnerUp, may
-  // hold it): the ties at `bound` and, with `equal`, at `equalBound`
-  // (nearer the extreme), and the best entry besides `skip`, the first of
-  // equal ones.
+  // In one visit of the runs that reach `bound`: the ties at `bound` and,
+  // with `equal`, at `equalBound` (nearer the extreme), and with runnerUp
+  // the best entry besides `skip` (an entry B .. W), the first of equal
+  // ones, before any entry is taken as 0.
   void ScanTies(float bound, float equalBound, int32_t skip, PeakTies* near, PeakTies* equal, RunnerUp* runnerUp) const;
   struct RunBest;
   // A search over runs takes an entry, or a whole run by its extreme, when
@@ -183,6 +199,10 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   void TakeEntry(RunBest* best, int32_t entry) const;
   void TakeRun(RunBest* best, int32_t run) const;
   int32_t BestEntry(const RunBest& best) const;
+  // The extreme entry of B .. W from the runs' best (before ClearEntry).
+  int32_t WholeExtreme() const;
+  // The extreme besides entry `skip` (before ClearEntry).
+  RunBest BestBesides(int32_t skip) const;
   // One peak over the scratch (its extreme searched for, or the entry
   // `known` when it is not negative), with its equal peaks counted when
   // `equal` is given and the runner-up noted when `runnerUp` is; returns
@@ -215,9 +235,17 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   double* m_y = nullptr;             // W: the window
   const double* m_blockIn = nullptr;   // the block of the current Process: m_x or the source's
   const double* m_windowIn = nullptr;  // its window: m_y or the source's
-  float* m_peakScratch = nullptr;    // W + 1
+  // W + 1: the largest, then the smallest, of each run of kSpPeakRun
+  // entries from B of m_runsOf (2 (W - B) / kSpPeakRun + 2 at most).
+  float* m_peakScratch = nullptr;
+  const float* m_runsOf = nullptr;   // null when the sums changed since
   float* m_peakRuns = nullptr;       // per kSpPeakRun scratch entries from B: their extreme
   bool m_runsLargest = true;         // the runs hold largest values, else smallest
+  const float* m_searchVector = nullptr;  // the vector the scratch entries are read from
+  bool m_searchAbsolute = false;          // as magnitudes
+  int32_t m_clearedEntry = -1;            // the entry read as 0 (-1: none)
+  int32_t m_bestRun = -1;                 // the search's best run (-1: none)
+  int32_t m_secondRun = -1;               // the best of the others
   uint32_t* m_newSamples = nullptr;  // H: per slot, the samples its block added to the span
   void* m_spectra = nullptr;         // the transform's spectra
   int64_t m_lastEnd = -1;            // the end of the last block, -1 after Clear

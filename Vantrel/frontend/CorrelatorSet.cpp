@@ -273,14 +273,10 @@ int CCorrelatorSet::PickBestSigned(int* ok, CORRRESULT** result, float sign, int
 double CCorrelatorSet::BestApartFrom(int32_t delay, int32_t apart, int side) {
   double best = 0.0;
   for (int32_t i = 0; i < m_count; ++i) apart = std::max(apart, m_correlators[i].PeakLobe());
-  // Largest magnitude over entries [lo, hi) of a vector, clipped to the
-  // entries [B, W) that hold the delays whole blocks reach.
-  const auto largestIn = [this](const float* vector, int64_t lo, int64_t hi) {
-    lo = std::max<int64_t>(lo, m_blockLen);
-    hi = std::min<int64_t>(hi, m_windowLen);
-    float largest = 0.0f;
-    for (int64_t pos = lo; pos < hi; ++pos) largest = std::max(largest, std::fabs(vector[pos]));
-    return largest;
+  // Largest magnitude over entries [lo, hi) of a correlator's sums,
+  // clipped to the entries [B, W) that hold the delays whole blocks reach.
+  const auto largestIn = [this](int32_t i, int64_t lo, int64_t hi) {
+    return m_correlators[i].LargestMagnitude(lo, hi);
   };
   const int64_t w = m_windowLen;
   for (int32_t i = 0; i < m_count; ++i) {
@@ -296,8 +292,8 @@ double CCorrelatorSet::BestApartFrom(int32_t delay, int32_t apart, int side) {
     const int64_t below = i == 1 ? 0 : w - delay + apart + 1;
     const int64_t belowEnd = i == 1 ? w + delay - apart : w;
     float largest = 0.0f;
-    if (side >= 0) largest = std::max(largest, largestIn(vector, above, aboveEnd));
-    if (side <= 0) largest = std::max(largest, largestIn(vector, below, belowEnd));
+    if (side >= 0) largest = std::max(largest, largestIn(i, above, aboveEnd));
+    if (side <= 0) largest = std::max(largest, largestIn(i, below, belowEnd));
     best = std::max(best, double(largest) * 100.0 / double(divisor));
   }
   return best;
@@ -316,21 +312,25 @@ CCorrelatorSet::BlockPeaks CCorrelatorSet::PeaksOfBlocks(int32_t delay, int32_t 
     // both at lag W - B - |delay|; each block is judged on its own vector.
     const float* ahead = m_correlators[0].BlockVector(age);
     const float* behind = m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr;
-    bool found = false;
-    float best = 0.0f;
-    int32_t at = 0;
-    for (int64_t d = int64_t(delay) - radius; d <= int64_t(delay) + radius; ++d) {
-      const float* vector = d >= 0 ? ahead : behind;
-      const int64_t lag = reach - (d >= 0 ? d : -d);
-      if (vector == nullptr || lag < 0) continue;
-      const float value = side * vector[lag];
-      if (!found || value > best) {
-        found = true;
-        best = value;
-        at = int32_t(d);
-      }
+    // The delays a vector holds, |d| <= reach, form one range: the first
+    // of them opens the search, and the rest go by selects, without a
+    // branch on the data.
+    const int64_t first = std::max<int64_t>(int64_t(delay) - radius, behind != nullptr ? -reach : 0);
+    const int64_t last = std::min<int64_t>(int64_t(delay) + radius, ahead != nullptr ? reach : -1);
+    if (first > last) continue;
+    float best = side * (first >= 0 ? ahead[reach - first] : behind[reach + first]);
+    int32_t at = int32_t(first);
+    for (int64_t d = first + 1; d <= std::min<int64_t>(last, -1); ++d) {
+      const float value = side * behind[reach + d];
+      at = value > best ? int32_t(d) : at;
+      best = value > best ? value : best;
     }
-    if (found && peaks.blocks < int32_t(kHistoryBlocks)) each[peaks.blocks++] = at;
+    for (int64_t d = std::max<int64_t>(first + 1, 0); d <= last; ++d) {
+      const float value = side * ahead[reach - d];
+      at = value > best ? int32_t(d) : at;
+      best = value > best ? value : best;
+    }
+    if (peaks.blocks < int32_t(kHistoryBlocks)) each[peaks.blocks++] = at;
   }
   if (peaks.blocks == 0) return peaks;
   // One block in eight at either end is left out: a quiet block's own
@@ -348,10 +348,20 @@ int32_t CCorrelatorSet::UnresolvedWithin(int32_t delay, float sign, int32_t radi
   const float side = sign < 0.0f ? -1.0f : 1.0f;
   int32_t held = 0;
   for (int32_t i = 0; i < m_count; ++i) held = std::max(held, m_correlators[i].Blocks());
+  // Each block's vectors looked up once, not once per offset (the
+  // correlators hold kHistoryBlocks; any beyond would be looked up as they go).
+  const float* ahead[kHistoryBlocks];
+  const float* behind[kHistoryBlocks];
+  const auto lookUp = [&](int32_t age, bool delayUp) {
+    return delayUp ? m_correlators[0].BlockVector(age) : (m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr);
+  };
+  for (int32_t age = 0; age < std::min(held, int32_t(kHistoryBlocks)); ++age) {
+    ahead[age] = lookUp(age, true);
+    behind[age] = lookUp(age, false);
+  }
   // A block's value at a delay, from the correlator that holds it.
   const auto value = [&](int32_t age, int64_t d, float* out) {
-    const float* vector =
-        d >= 0 ? m_correlators[0].BlockVector(age) : (m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr);
+    const float* vector = age < int32_t(kHistoryBlocks) ? (d >= 0 ? ahead[age] : behind[age]) : lookUp(age, d >= 0);
     const int64_t lag = reach - (d >= 0 ? d : -d);
     if (vector == nullptr || lag < 0) return false;
     *out = side * vector[lag];

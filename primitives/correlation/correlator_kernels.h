@@ -29,13 +29,13 @@
 // or above the bound (atLeast) or at or below it, a NaN being neither;
 // *last is the highest such index, -1 for none.
 //
-// spkPeakScratchF32 (src, dst, n, magnitudes, largest, runs): dst[i] =
-// |src[i]| (the sign bit cleared) with magnitudes, else src[i]; no overlap.
-// In the same pass, runs[j] = the largest (largest) or smallest of
-// dst[j * kSpPeakRun, min((j + 1) * kSpPeakRun, n)) by ordered comparisons
-// (NaNs left out; -inf, or +inf, when the run holds none), for every run
-// that begins below n: a search then visits only the runs that reach its
-// bound.
+// spkRunExtremesF32 (src, n, runMax, runMin): for every run of kSpPeakRun
+// entries that begins below n, runMax[j] and runMin[j] = the largest and
+// smallest of src[j * kSpPeakRun, min((j + 1) * kSpPeakRun, n)) by ordered
+// comparisons (NaNs left out; -inf and +inf when the run holds none). One
+// pass serves every search of the vector: the largest magnitude of a run
+// is max(runMax, -runMin), and a search visits only the runs that reach
+// its bound.
 //
 // spkTiesAndRunnerF32 (v, n, bound, equalBound, atLeast, skip, out): in
 // one pass, what spkCountTiesF32 gives for the bound (out->count,
@@ -44,6 +44,12 @@
 // (skip outside [0, n): none is left out), by ordered comparisons, the
 // first of equal ones (out->runner, out->runnerIndex); -1 when no entry is
 // above -inf (below +inf), NaNs never being taken.
+//
+// spkTiesAtBoundsF32 (v, n, magnitudes, bound, equalBound, atLeast, out):
+// of x = |v[i]| (magnitudes) or v[i], i < n, how many are at or above the
+// bound (atLeast) or at or below it, a NaN being neither, and the highest
+// such i (out->count, out->last; -1 for none), and the same at equalBound
+// (out->equalCount, out->equalLast).
 //
 // spkStretchSumsF32 (a, b, n, sums): for i < n in order, with x = a[i] and
 // y = b[i] widened to double, sums[0] += x x, sums[1] += y y and sums[2] +=
@@ -68,7 +74,7 @@ struct SpkSlidingLane {
   float* out;     // n values
 };
 
-// Entries per run of spkPeakScratchF32's extremes.
+// Entries per run of spkRunExtremesF32's extremes.
 constexpr int64_t kSpPeakRun = 64;
 
 // What spkTiesAndRunnerF32 finds.
@@ -81,6 +87,14 @@ struct SpkTiesRunner {
   int64_t runnerIndex;
 };
 
+// What spkTiesAtBoundsF32 finds.
+struct SpkTies {
+  int64_t count;
+  int64_t last;
+  int64_t equalCount;
+  int64_t equalLast;
+};
+
 #define SP_CORRELATOR_KERNELS(X)                                                                                       \
   X(void, spkNormaliseByEnergyF64, (const double* corr, double xEnergy, const double* energy, double* out, int64_t n)) \
   X(void, spkNormaliseSlidingF64,                                                                                      \
@@ -90,8 +104,10 @@ struct SpkTiesRunner {
   X(void, spkStretchSumsF32, (const float* a, const float* b, int64_t n, double* sums))                                \
   X(int64_t, spkCountTiesF32, (const float* v, int64_t n, float bound, bool atLeast, int64_t* last))                   \
   X(void, spkPutIntoSumsF32, (const float* values, int64_t n, float* slot, float* sum, float* latest, bool replacing)) \
-  X(void, spkPeakScratchF32, (const float* src, float* dst, int64_t n, bool magnitudes, bool largest, float* runs))    \
+  X(void, spkRunExtremesF32, (const float* src, int64_t n, float* runMax, float* runMin))                              \
   X(void, spkTiesAndRunnerF32,                                                                                         \
-    (const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip, SpkTiesRunner* out))
+    (const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip, SpkTiesRunner* out))        \
+  X(void, spkTiesAtBoundsF32,                                                                                          \
+    (const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast, SpkTies* out))
 
 SP_DECLARE_KERNELS(SP_CORRELATOR_KERNELS)

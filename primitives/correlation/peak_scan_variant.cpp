@@ -1,6 +1,6 @@
 // The peak search's passes over a lag vector in one variant set: the
-// scratch copy (magnitudes, sign bits cleared) with the extreme of each run
-// of it and, in one pass, the entries at two bounds with the runner-up. Four per step in the sets with
+// largest and smallest entry of each run of it, the entries at two bounds
+// (of magnitudes, or with the runner-up). Four per step in the sets with
 // float vectors; the runner-up's block index rides in a float lane, exact
 // below 2^24 blocks (longer vectors take the plain loop).
 #include "primitives/correlation/correlator_kernels.h"
@@ -13,7 +13,6 @@ using namespace simd;
 
 namespace {
 
-constexpr uint32_t kSignBit = 0x80000000u;
 constexpr int64_t kLargestLaneBlocks = int64_t(1) << 24;
 
 // By the four lanes' hit bits: how many hit, and the highest that did.
@@ -143,62 +142,132 @@ void TiesAndRunner(const float* v, int64_t n, Bounds bounds, int64_t skip, SpkTi
   out->runnerIndex = s.bestIndex;
 }
 
-// The copy and, in the same pass, the extreme of each run.
-template <bool Largest>
-void ScratchAndRuns(const float* src, float* dst, int64_t n, bool magnitudes, float* runs) {
-  const float none = Largest ? -__builtin_inff() : __builtin_inff();
+// The extremes of src[start, end) by ordered comparisons, NaNs left out.
+void PlainRunExtremes(const float* src, int64_t start, int64_t end, float* high, float* low) {
+  for (int64_t i = start; i < end; ++i) {
+    const float x = Ld(src + i);
+    if (x > *high) *high = x;
+    if (x < *low) *low = x;
+  }
+}
+
+// The ties at both bounds of x = |v[i]| (magnitudes) or v[i], four per step
+// where the set has float vectors, without a branch on the outcome (a bound
+// near the peak of a tone is met all along).
+template <bool AtLeast>
+void TiesAtBounds(const float* v, int64_t n, bool magnitudes, Bounds bounds, SpkTies* out) {
+  Scan s;
+  int64_t i = 0;
 #if SP_SET_HAS_F32_VECTORS
-  // The bits kept: all but the sign for magnitudes (an and that leaves
-  // the loaded value's register the result).
-  const f32x4 kept = SplatBits(magnitudes ? ~kSignBit : ~0u);
-  // The new value first: a NaN in it leaves the running extreme, so no
-  // lane ever holds one.
-  auto take = [](f32x4 x, f32x4 lanes) { return Largest ? Max(x, lanes) : Min(x, lanes); };
+  // The bits kept: all but the sign for magnitudes.
+  const f32x4 kept = SplatBits(magnitudes ? 0x7fffffffu : ~0u);
+  const f32x4 limit = Splat(bounds.candidate);
+  const f32x4 equalLimit = Splat(bounds.equal);
+  for (; i + 4 <= n; i += 4) {
+    const f32x4 x = And(LoadU(v + i), kept);
+    const int hits = MoveMask(AtLeast ? CmpGe(x, limit) : CmpLe(x, limit));
+    s.count += kHitCount[hits];
+    s.last = hits != 0 ? i + kHighestHit[hits] : s.last;
+    const int equalHits = MoveMask(AtLeast ? CmpGe(x, equalLimit) : CmpLe(x, equalLimit));
+    s.equalCount += kHitCount[equalHits];
+    s.equalLast = equalHits != 0 ? i + kHighestHit[equalHits] : s.equalLast;
+  }
 #endif
-  for (int64_t start = 0, run = 0; start < n; start += kSpPeakRun, ++run) {
+  for (; i < n; ++i) {
+    const float x = magnitudes ? __builtin_fabsf(Ld(v + i)) : Ld(v + i);
+    CountAtBounds<AtLeast>(x, i, bounds, s);
+  }
+  *out = {s.count, s.last, s.equalCount, s.equalLast};
+}
+
+#if SP_SET_HAS_F32_VECTORS
+// The running extremes of four lanes, and the sum that tells a NaN among
+// the values taken.
+struct LaneExtremes {
+  f32x4 high;
+  f32x4 low;
+  f32x4 sum;
+};
+
+// The running extremes take the new value second, so each step is one
+// instruction on its register; a NaN would then replace them, which the
+// lanes' sum (NaN with any NaN in the values) tells.
+inline void Take(LaneExtremes& e, f32x4 x) {
+  e.high = Max(e.high, x);
+  e.low = Min(e.low, x);
+  e.sum = Add(e.sum, x);
+}
+
+// Two sets of lanes together into one run's extremes; false when a NaN
+// (or a sum that overflowed) leaves them to a plain pass.
+inline bool Reduce(const LaneExtremes& a, const LaneExtremes& b, float* high, float* low) {
+  const f32x4 sum = Add(a.sum, b.sum);
+  if (MoveMask(CmpUnord(sum, sum)) != 0) return false;
+  // Of equal extremes any serves: zeros of either sign compare equal.
+  f32x4 h = Max(a.high, b.high);
+  h = Max(SwapHalves(h), h);
+  *high = Lane0(Max(SwapPairs(h), h));
+  f32x4 l = Min(a.low, b.low);
+  l = Min(SwapHalves(l), l);
+  *low = Lane0(Min(SwapPairs(l), l));
+  return true;
+}
+#endif
+
+// Each run's largest and smallest entry, in one pass.
+void RunExtremes(const float* src, int64_t n, float* runMax, float* runMin) {
+  const float inf = __builtin_inff();
+  int64_t start = 0;
+  int64_t run = 0;
+#if SP_SET_HAS_F32_VECTORS
+  const LaneExtremes none{Splat(-inf), Splat(inf), Zero4()};
+  // Whole runs: two vectors a step on two sets of lanes, so that the loads
+  // bound the loop rather than the chains of the sums.
+  static_assert(kSpPeakRun % 8 == 0, "whole runs go in steps of eight");
+  for (; start + kSpPeakRun <= n; start += kSpPeakRun, ++run) {
+    LaneExtremes a = none, b = none;
+    for (int64_t i = start; i < start + kSpPeakRun; i += 8) {
+      Take(a, LoadU(src + i));
+      Take(b, LoadU(src + i + 4));
+    }
+    float high = -inf;
+    float low = inf;
+    if (!Reduce(a, b, &high, &low)) PlainRunExtremes(src, start, start + kSpPeakRun, &high, &low);
+    runMax[run] = high;
+    runMin[run] = low;
+  }
+#endif
+  // The rest: the last run, cut short, or every run without float vectors.
+  for (; start < n; start += kSpPeakRun, ++run) {
     const int64_t end = start + kSpPeakRun < n ? start + kSpPeakRun : n;
-    float extreme = none;
+    float high = -inf;
+    float low = inf;
     int64_t i = start;
 #if SP_SET_HAS_F32_VECTORS
     if (i + 4 <= end) {
-      // Four vectors a step on four running extremes, which the copy's
-      // loads and stores then bound rather than the chain of comparisons.
-      f32x4 a = Splat(none), b = a, c = a, d = a;
-      auto copy = [&](int64_t at) {
-        const f32x4 x = And(LoadU(src + at), kept);
-        StoreU(dst + at, x);
-        return x;
-      };
-      for (; i + 16 <= end; i += 16) {
-        a = take(copy(i), a);
-        b = take(copy(i + 4), b);
-        c = take(copy(i + 8), c);
-        d = take(copy(i + 12), d);
-      }
-      for (; i + 4 <= end; i += 4) a = take(copy(i), a);
-      // Of equal extremes any serves: a search takes the first entry that
-      // equals the run's extreme, and zeros of either sign compare equal.
-      f32x4 all = take(take(a, b), take(c, d));
-      all = take(SwapHalves(all), all);
-      extreme = Lane0(take(SwapPairs(all), all));
+      LaneExtremes a = none;
+      for (; i + 4 <= end; i += 4) Take(a, LoadU(src + i));
+      if (!Reduce(a, none, &high, &low)) PlainRunExtremes(src, start, i, &high, &low);
     }
 #endif
-    for (; i < end; ++i) {
-      const float x = magnitudes ? __builtin_fabsf(Ld(src + i)) : Ld(src + i);
-      St(dst + i, x);
-      if (Better<Largest>(x, extreme)) extreme = x;
-    }
-    runs[run] = extreme;
+    PlainRunExtremes(src, i, end, &high, &low);
+    runMax[run] = high;
+    runMin[run] = low;
   }
 }
 
 }  // namespace
 
-void SP_V(spkPeakScratchF32)(const float* src, float* dst, int64_t n, bool magnitudes, bool largest, float* runs) {
-  if (largest)
-    ScratchAndRuns<true>(src, dst, n, magnitudes, runs);
+void SP_V(spkRunExtremesF32)(const float* src, int64_t n, float* runMax, float* runMin) {
+  RunExtremes(src, n, runMax, runMin);
+}
+
+void SP_V(spkTiesAtBoundsF32)(const float* v, int64_t n, bool magnitudes, float bound, float equalBound, bool atLeast,
+                              SpkTies* out) {
+  if (atLeast)
+    TiesAtBounds<true>(v, n, magnitudes, Bounds{bound, equalBound}, out);
   else
-    ScratchAndRuns<false>(src, dst, n, magnitudes, runs);
+    TiesAtBounds<false>(v, n, magnitudes, Bounds{bound, equalBound}, out);
 }
 
 void SP_V(spkTiesAndRunnerF32)(const float* v, int64_t n, float bound, float equalBound, bool atLeast, int64_t skip,

@@ -17,6 +17,7 @@
 
 #include "correlation_test_support.h"
 #include "primitives/correlation/correlator_kernels.h"
+#include "support/fenced_array.h"
 #include "support/variant_sets.h"
 #include "vector/vector_test_support.h"
 
@@ -94,12 +95,14 @@ using WidenFn = void (*)(const float*, double*, int64_t);
 const WidenFn kWiden[] = SP_VARIANT_TABLE(spkWidenF32ToF64);
 using CountTiesFn = int64_t (*)(const float*, int64_t, float, bool, int64_t*);
 const CountTiesFn kCountTies[] = SP_VARIANT_TABLE(spkCountTiesF32);
-using PeakScratchFn = void (*)(const float*, float*, int64_t, bool, bool, float*);
-const PeakScratchFn kPeakScratch[] = SP_VARIANT_TABLE(spkPeakScratchF32);
+using RunExtremesFn = void (*)(const float*, int64_t, float*, float*);
+const RunExtremesFn kRunExtremes[] = SP_VARIANT_TABLE(spkRunExtremesF32);
 using TiesAndRunnerFn = void (*)(const float*, int64_t, float, float, bool, int64_t, SpkTiesRunner*);
 using PutIntoSumsFn = void (*)(const float*, int64_t, float*, float*, float*, bool);
 const PutIntoSumsFn kPutIntoSums[] = SP_VARIANT_TABLE(spkPutIntoSumsF32);
 const TiesAndRunnerFn kTiesAndRunner[] = SP_VARIANT_TABLE(spkTiesAndRunnerF32);
+using TiesAtBoundsFn = void (*)(const float*, int64_t, bool, float, float, bool, SpkTies*);
+const TiesAtBoundsFn kTiesAtBounds[] = SP_VARIANT_TABLE(spkTiesAtBoundsF32);
 using StretchSumsFn = void (*)(const float*, const float*, int64_t, double*);
 const StretchSumsFn kStretchSums[] = SP_VARIANT_TABLE(spkStretchSumsF32);
 
@@ -310,64 +313,68 @@ TEST_P(CorrelatorKernelsTest, CountTiesCountsAndFindsTheLast) {
   }
 }
 
-TEST_P(CorrelatorKernelsTest, PeakScratchCopiesOrClearsTheSignBits) {
+// Each run's largest and smallest entry against a plain loop of ordered
+// comparisons over the run: runs whole and cut short at every tail length
+// of the vector steps, extremes in the tail of the last run, a NaN that is
+// never taken (and a run of NaNs only: -inf and +inf), infinities, zeros of
+// both signs, at every placement, and nothing written past the last run.
+TEST_P(CorrelatorKernelsTest, RunExtremesMatchThePlainLoop) {
   const float nan = std::nanf("");
-  const std::vector<float> v = {-2.0f, 1.0f, -0.0f, -nan, 3.5f, -1e-40f, 0.0f, -7.0f, 2.0f};
-  for (bool magnitudes : {false, true})
-    for (int64_t n : {int64_t{9}, int64_t{3}}) {
-      PlacedArray<float> placed(v, 4);
-      std::vector<float> out(v.size(), 99.0f);
-      float runs[1] = {};
-      kPeakScratch[SetIndex()](placed.data(), out.data(), n, magnitudes, true, runs);
-      for (int64_t i = 0; i < int64_t(v.size()); ++i) {
-        uint32_t want = 0x42c60000u;  // 99, past n
-        if (i < n) std::memcpy(&want, &v[i], 4);
-        if (i < n && magnitudes) want &= 0x7fffffffu;
-        uint32_t got = 0;
-        std::memcpy(&got, &out[i], 4);
-        EXPECT_EQ(got, want) << "magnitudes " << magnitudes << " n " << n << " entry " << i;
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> v(4 * kSpPeakRun + 13);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = float((i * 37) % 101) - 50.0f;
+  v[v.size() - 2] = 60.0f;  // the largest, in the tail of the last run
+  v[3 * kSpPeakRun + 9] = -80.0f;
+  v[17] = -75.0f;  // the smallest of the first run, in a lane of its own
+  v[5] = nan;
+  v[40] = inf;
+  for (int64_t i = kSpPeakRun; i < 2 * kSpPeakRun; ++i) v[size_t(i)] = nan;
+  for (int64_t i = 2 * kSpPeakRun; i < 3 * kSpPeakRun; ++i) v[size_t(i)] = i % 2 == 0 ? 0.0f : -0.0f;
+  v[2 * kSpPeakRun + 50] = -inf;
+  std::vector<int64_t> lengths = {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 63, 64, 65, 127, 128, 200};
+  lengths.push_back(int64_t(v.size()));
+  for (int64_t n : lengths)
+    for (int64_t offset : {0, 4, 8, 12}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " byte offset " << offset);
+      PlacedArray<float> placed(v, offset);
+      const int64_t count = (n + kSpPeakRun - 1) / kSpPeakRun;
+      std::vector<float> high(size_t(count) + 2, 99.0f), low(size_t(count) + 2, 99.0f);
+      kRunExtremes[SetIndex()](placed.data(), n, high.data(), low.data());
+      for (int64_t r = 0; r < count + 2; ++r) {
+        float wantHigh = 99.0f, wantLow = 99.0f;  // past the last run
+        if (r < count) {
+          wantHigh = -inf;
+          wantLow = inf;
+          for (int64_t i = r * kSpPeakRun; i < std::min(n, (r + 1) * kSpPeakRun); ++i) {
+            if (v[size_t(i)] > wantHigh) wantHigh = v[size_t(i)];
+            if (v[size_t(i)] < wantLow) wantLow = v[size_t(i)];
+          }
+        }
+        // Zeros of either sign are equal extremes: either may be given.
+        EXPECT_EQ(high[size_t(r)], wantHigh) << "run " << r;
+        EXPECT_EQ(low[size_t(r)], wantLow) << "run " << r;
       }
     }
 }
 
-// The extremes of the scratch copy's runs, against a plain loop of ordered
-// comparisons over each run: runs whole and cut short (the extreme in the
-// tail of the last), a NaN that is never taken (and a run of NaNs only:
-// -inf, or +inf), magnitudes that make a negative entry the largest, the
-// copy beside them, and nothing written past the last run.
-TEST_P(CorrelatorKernelsTest, PeakScratchGivesEachRunsExtreme) {
-  const float nan = std::nanf("");
-  const float inf = std::numeric_limits<float>::infinity();
-  std::vector<float> v(3 * kSpPeakRun + 7);
-  for (size_t i = 0; i < v.size(); ++i) v[i] = float((i * 37) % 101) - 50.0f;
-  v[v.size() - 2] = 60.0f;  // the largest, in the tail of the last run
-  v[17] = -75.0f;           // the smallest, and the largest magnitude
-  v[5] = nan;
-  for (int64_t i = kSpPeakRun; i < 2 * kSpPeakRun; ++i) v[size_t(i)] = nan;
-  for (int64_t n : {int64_t(v.size()), 2 * kSpPeakRun, int64_t{3}})
-    for (bool magnitudes : {false, true})
-      for (bool largest : {false, true}) {
-        PlacedArray<float> placed(v, 4);
-        std::vector<float> out(v.size());
-        std::vector<float> runs(5, 99.0f);
-        kPeakScratch[SetIndex()](placed.data(), out.data(), n, magnitudes, largest, runs.data());
-        const int64_t count = (n + kSpPeakRun - 1) / kSpPeakRun;
-        for (int64_t r = 0; r < int64_t(runs.size()); ++r) {
-          float want = 99.0f;  // past the last run
-          if (r < count) {
-            want = largest ? -inf : inf;
-            for (int64_t i = r * kSpPeakRun; i < std::min(n, (r + 1) * kSpPeakRun); ++i) {
-              const float x = magnitudes ? std::fabs(v[size_t(i)]) : v[size_t(i)];
-              if (largest ? x > want : x < want) want = x;
-            }
-          }
-          EXPECT_EQ(runs[size_t(r)], want) << "n " << n << " run " << r << " magnitudes " << magnitudes;
-        }
-        for (int64_t i = 0; i < n; ++i) {
-          if (std::isnan(v[size_t(i)])) continue;
-          EXPECT_EQ(out[size_t(i)], magnitudes ? std::fabs(v[size_t(i)]) : v[size_t(i)]) << "entry " << i;
-        }
+// The run extremes read nothing outside the vector: a vector against an
+// inaccessible page on either side, at the tail lengths of the steps.
+TEST_P(CorrelatorKernelsTest, RunExtremesReadOnlyInsideTheVector) {
+  for (int64_t n : {1, 3, 4, 7, 8, 11, 64, 71, 72, 75}) {
+    std::vector<float> values(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) values[size_t(i)] = float((i * 13) % 7) - 3.0f;
+    for (Fence fence : {Fence::kAfter, Fence::kBefore}) {
+      FencedArray<float> fenced(values, fence);
+      float high[2] = {}, low[2] = {};
+      kRunExtremes[SetIndex()](fenced.data(), n, high, low);
+      for (int64_t r = 0; r * kSpPeakRun < n; ++r) {
+        const auto from = values.begin() + r * kSpPeakRun;
+        const auto to = values.begin() + std::min(n, (r + 1) * kSpPeakRun);
+        EXPECT_EQ(high[r], *std::max_element(from, to)) << "n " << n << " run " << r;
+        EXPECT_EQ(low[r], *std::min_element(from, to)) << "n " << n << " run " << r;
       }
+    }
+  }
 }
 
 // Against the plain loop: ties at both bounds as spkCountTiesF32 counts
@@ -435,6 +442,63 @@ TEST_P(CorrelatorKernelsTest, TiesAndRunnerMatchThePlainLoop) {
   EXPECT_EQ(got.equalCount, 1003);
   EXPECT_EQ(got.runnerIndex, 402);
   EXPECT_EQ(got.runner, 2.0f);
+}
+
+// The ties at two bounds against the plain loop over |v[i]| or v[i]:
+// negative entries whose magnitudes reach the bound, NaNs of either sign
+// (never counted), zeros of both signs at a bound of 0, infinities, a NaN
+// bound, hits in every lane and in the tail, at every length up to three
+// steps past a few blocks and at every placement; and at the tail lengths
+// against an inaccessible page on either side.
+TEST_P(CorrelatorKernelsTest, TiesAtBoundsMatchThePlainLoop) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> v(23);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = float(int((i * 7 + 3) % 11) - 5);
+  v[2] = -nan;
+  v[9] = nan;
+  v[4] = -0.0f;
+  v[13] = 0.0f;
+  v[15] = -inf;
+  v[21] = inf;
+  auto plain = [](const std::vector<float>& x, int64_t n, bool magnitudes, float bound, float equalBound,
+                  bool atLeast) {
+    SpkTies want{0, -1, 0, -1};
+    for (int64_t i = 0; i < n; ++i) {
+      const float y = magnitudes ? std::fabs(x[size_t(i)]) : x[size_t(i)];
+      if (atLeast ? y >= bound : y <= bound) want = {want.count + 1, i, want.equalCount, want.equalLast};
+      if (atLeast ? y >= equalBound : y <= equalBound) want = {want.count, want.last, want.equalCount + 1, i};
+    }
+    return want;
+  };
+  const std::pair<float, float> bounds[] = {{4.0f, 5.0f}, {-3.0f, -4.0f}, {0.0f, -0.0f}, {nan, 2.0f}, {inf, -inf}};
+  for (int64_t n = 0; n <= int64_t(v.size()); ++n)
+    for (int64_t offset : {0, 4, 8, 12})
+      for (bool magnitudes : {false, true})
+        for (bool atLeast : {true, false})
+          for (const auto& [bound, equalBound] : bounds) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " byte offset " << offset << " magnitudes " << magnitudes
+                                            << " atLeast " << atLeast << " bound " << bound);
+            PlacedArray<float> placed(v, offset);
+            SpkTies got{99, 99, 99, 99};
+            kTiesAtBounds[SetIndex()](placed.data(), n, magnitudes, bound, equalBound, atLeast, &got);
+            const SpkTies want = plain(v, n, magnitudes, bound, equalBound, atLeast);
+            EXPECT_EQ(got.count, want.count);
+            EXPECT_EQ(got.last, want.last);
+            EXPECT_EQ(got.equalCount, want.equalCount);
+            EXPECT_EQ(got.equalLast, want.equalLast);
+          }
+  for (int64_t n : {1, 3, 4, 5, 7, 8, 9}) {
+    const std::vector<float> values(v.begin(), v.begin() + n);
+    for (Fence fence : kBothFences) {
+      FencedArray<float> fenced(values, fence);
+      SpkTies got{};
+      kTiesAtBounds[SetIndex()](fenced.data(), n, true, 4.0f, 5.0f, true, &got);
+      const SpkTies want = plain(values, n, true, 4.0f, 5.0f, true);
+      EXPECT_EQ(got.count, want.count) << "n " << n << FenceName(fence);
+      EXPECT_EQ(got.last, want.last) << "n " << n << FenceName(fence);
+    }
+  }
 }
 
 // Each sum rounded once per step as written: values whose sums round

@@ -285,6 +285,88 @@ TEST(BlockCorrelator, InitAgainOnTheSameWindowStartsAsAFreshCorrelator) {
   }
 }
 
+// The peak entry a search over entries B .. W of v (W standing for entry 0)
+// finds, written out plainly: the largest (smallest) value, magnitudes
+// when absolute, then the last entry within the tolerance of it.
+int32_t PlainPeakEntry(const float* v, uint32_t block, uint32_t window, bool absolute, bool largest, float tolerance) {
+  auto at = [&](uint32_t i) { return absolute ? std::fabs(v[i % window]) : v[i % window]; };
+  uint32_t found = block;
+  for (uint32_t i = block + 1; i <= window; ++i)
+    if (largest ? at(i) > at(found) : at(i) < at(found)) found = i;
+  const float bound = largest ? at(found) - tolerance : at(found) + tolerance;
+  uint32_t last = found;
+  for (uint32_t i = block; i <= window; ++i)
+    if (largest ? at(i) >= bound : at(i) <= bound) last = i;
+  return int32_t(last);
+}
+
+// The searches and the largest magnitudes over ranges of the sums follow
+// the vectors feed after feed: each Process, Clear and Init changes what
+// they read. Each check begins with the vector the one before ended with,
+// so that nothing found before the change can stand in for it. Ranges
+// whole, cutting runs of the search's scratch, past either end and empty,
+// against plain loops over the vector.
+TEST(BlockCorrelator, SearchesAndLargestMagnitudesFollowTheSumsFeedAfterFeed) {
+  const uint32_t window = 256, history = 4;
+  const int ring = 400;
+  const std::vector<float> a = Noise(3000, 41), b = Noise(3000, 42);
+  CBlockCorrelator correlator;
+  uint32_t block = 32;
+  correlator.Init(block, window, history);
+  const std::pair<int64_t, int64_t> ranges[] = {{0, 300},   {32, 256},  {33, 255}, {96, 160},  {95, 161},
+                                                {100, 120}, {200, 400}, {-50, 40}, {150, 150}, {160, 150}};
+  int checks = 0;
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const bool sumsFirst = checks++ % 2 == 0;
+    const float* sums = nullptr;
+    int32_t divisor = 0;
+    correlator.MaxSigned(nullptr, nullptr, nullptr, nullptr, &sums, &divisor, 1, 0);
+    for (int relaxed : {sumsFirst ? 0 : 1, sumsFirst ? 1 : 0}) {
+      const float* v = nullptr;
+      int32_t count = 0;
+      correlator.MaxSigned(nullptr, nullptr, nullptr, nullptr, &v, &count, 1, relaxed);
+      const float tolerance = BLOCK_CORR_EQUAL_PEAK * float(std::max(count, 1));
+      for (int mode = 0; mode < 3; ++mode) {
+        const bool absolute = mode == 0, largest = mode != 2;
+        int32_t pos = -1;
+        float peak = 0.0f;
+        if (absolute)
+          correlator.MaxAbs(&pos, &peak, nullptr, nullptr, nullptr, nullptr, relaxed);
+        else
+          correlator.MaxSigned(&pos, &peak, nullptr, nullptr, nullptr, nullptr, largest ? 1 : 0, relaxed);
+        EXPECT_EQ(pos, PlainPeakEntry(v, block, window, absolute, largest, tolerance))
+            << "relaxed " << relaxed << " mode " << mode;
+        if (relaxed != 0) continue;
+        for (const auto& [from, to] : ranges) {
+          float want = 0.0f;
+          for (int64_t i = std::max<int64_t>(from, block); i < std::min<int64_t>(to, window); ++i)
+            want = std::max(want, std::fabs(sums[i]));
+          EXPECT_EQ(correlator.LargestMagnitude(from, to), want) << "[" << from << ", " << to << ")";
+        }
+      }
+    }
+  };
+  check("before any block");
+  for (int call = 0; call < 7; ++call) {
+    const size_t newest = 600 + 97 * size_t(call);
+    const Ring ra = RingOf(a, newest, ring, (call * 37) % ring);
+    const Ring rb = RingOf(b, newest - 11, ring, (call * 53 + 5) % ring);
+    ASSERT_TRUE(correlator.Process(ra.data.data(), ra.end, rb.data.data(), rb.end, ring));
+    ASSERT_GT(correlator.Blocks(), 0) << "the ring holds the window";
+    check("after a Process");
+    if (call == 3) {
+      correlator.Clear();
+      check("after Clear");
+    }
+    if (call == 5) {
+      block = 64;
+      correlator.Init(block, window, history);
+      check("after Init with a longer block");
+    }
+  }
+}
+
 // The second peak is the search repeated with the first peak's entry set
 // to 0, written out plainly here: the largest (smallest) entry, then the
 // last entry within the tolerance of it. Signals with one sharp peak, with
@@ -497,6 +579,9 @@ TEST_F(CorrelatorSetTest, EachBlocksOwnPeakIsWhereItsLeadWasButForOneInEightAtEi
       {"the same, the test behind", [](int k) { return -100 - k; }, -107, -113, -102},
       {"across 0", [](int k) { return k - 8; }, 0, -6, 5},
       {"one stray block at either end", [](int k) { return k == 3 ? 9 : (k == 11 ? -9 : 2); }, 2, 2, 2},
+      // Delays up to the reach (W - B) and past it, where a vector ends.
+      {"at the end of the reach, ahead", [](int k) { return 766 + k % 3; }, 760, 766, 768},
+      {"at the end of the reach, behind", [](int k) { return -766 - k % 3; }, -760, -768, -766},
   };
   const std::vector<float> s = Noise(40000, 17);
   for (const Case& c : cases) {
