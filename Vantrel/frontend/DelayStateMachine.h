@@ -94,7 +94,7 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // (noted). Without the tracker it says where the one delay stops holding.
   bool PrepareCheck() { return m_check.Configure(m_settings.searchBlock, m_settings.sampleRate); }
   // Where the check found the one delay moved, without the tracker.
-  const DelayMove& CheckedMove() const { return m_checkWitnesses ? m_noMove : m_check.Move(); }
+  const DelayMove& CheckedMove() const { return m_searchDelaySet ? m_noMove : m_check.Move(); }
   // The stretch after the search found the delay gone from its pick
   // (SearchSettle.h): without the tracker no frame is reliable at it, and
   // the check has failed from the start with `move`.
@@ -209,9 +209,8 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   CReliableGate m_gate;
   CDelayCheck m_check;
   DelayMove m_searchLeft;
-  // Tracked, the check serves as the search delay's witness (and says
-  // nothing of a move: the tracker follows it).
-  bool m_checkWitnesses = false;
+  // Tracked, the check serves as the search delay's witness once that
+  // delay is set (and says nothing of a move: the tracker follows it).
   CheckedDelay m_searchDelay;
   bool m_searchDelaySet = false;
   bool m_searchDelayHeld = false;  // the check there vouched for the last frame

@@ -152,7 +152,6 @@ bool CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, const Reliabl
     m_searchDelay.quality = m_estimator.Result()->quality;
     m_searchDelay.searchBlocks = confirmation.blocks;
     m_searchDelaySet = true;
-    m_checkWitnesses = true;
   }
   if (!facts.handsOut) return false;
   const FrameAtDelay own = m_estimator.JudgeFrameAtSearchDelay(facts.blocks, m_settings.frameLength,

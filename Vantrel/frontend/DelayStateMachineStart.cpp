@@ -13,7 +13,6 @@ void CDelayStateMachine::NewRun() {
   m_searchLeft = DelayMove{};
   m_searchDelaySet = false;
   m_searchDelayHeld = false;
-  m_checkWitnesses = false;
 }
 
 void CDelayStateMachine::EnterFirstState(bool compensationOn) {

@@ -57,6 +57,20 @@ inline void CountAtBounds(float x, int64_t i, Bounds bounds, Scan& s) {
   }
 }
 
+#if SP_SET_HAS_F32_VECTORS
+// Entries i .. i + 3, with values x, at the bounds, without a branch on the
+// outcome.
+template <bool AtLeast>
+inline void CountFourAtBounds(f32x4 x, int64_t i, f32x4 limit, f32x4 equalLimit, Scan& s) {
+  const int hits = MoveMask(AtLeast ? CmpGe(x, limit) : CmpLe(x, limit));
+  s.count += kHitCount[hits];
+  s.last = hits != 0 ? i + kHighestHit[hits] : s.last;
+  const int equalHits = MoveMask(AtLeast ? CmpGe(x, equalLimit) : CmpLe(x, equalLimit));
+  s.equalCount += kHitCount[equalHits];
+  s.equalLast = equalHits != 0 ? i + kHighestHit[equalHits] : s.equalLast;
+}
+#endif
+
 template <bool AtLeast>
 void ScanPlain(const float* v, int64_t from, int64_t to, Bounds bounds, Scan& s) {
   for (int64_t i = from; i < to; ++i) {
@@ -83,12 +97,7 @@ void ScanRange(const float* v, int64_t from, int64_t to, Bounds bounds, Scan& s)
     const f32x4 one = Splat(1.0f);
     for (; i + 4 <= to; i += 4) {
       const f32x4 x = LoadU(v + i);
-      const int hits = MoveMask(AtLeast ? CmpGe(x, limit) : CmpLe(x, limit));
-      s.count += kHitCount[hits];
-      s.last = hits != 0 ? i + kHighestHit[hits] : s.last;
-      const int equalHits = MoveMask(AtLeast ? CmpGe(x, equalLimit) : CmpLe(x, equalLimit));
-      s.equalCount += kHitCount[equalHits];
-      s.equalLast = equalHits != 0 ? i + kHighestHit[equalHits] : s.equalLast;
+      CountFourAtBounds<AtLeast>(x, i, limit, equalLimit, s);
       // Strictly better only: within a lane the earliest of equal values stays.
       const f32x4 better = AtLeast ? CmpGt(x, best) : CmpLt(x, best);
       best = Select(better, x, best);
@@ -165,12 +174,7 @@ void TiesAtBounds(const float* v, int64_t n, bool magnitudes, Bounds bounds, Spk
   const f32x4 equalLimit = Splat(bounds.equal);
   for (; i + 4 <= n; i += 4) {
     const f32x4 x = And(LoadU(v + i), kept);
-    const int hits = MoveMask(AtLeast ? CmpGe(x, limit) : CmpLe(x, limit));
-    s.count += kHitCount[hits];
-    s.last = hits != 0 ? i + kHighestHit[hits] : s.last;
-    const int equalHits = MoveMask(AtLeast ? CmpGe(x, equalLimit) : CmpLe(x, equalLimit));
-    s.equalCount += kHitCount[equalHits];
-    s.equalLast = equalHits != 0 ? i + kHighestHit[equalHits] : s.equalLast;
+    CountFourAtBounds<AtLeast>(x, i, limit, equalLimit, s);
   }
 #endif
   for (; i < n; ++i) {
