@@ -54,6 +54,7 @@ bool CDelayCheck::Configure(uint32_t block, int sampleRate) {
   m_lookBlocks = int32_t(std::clamp(perLook, 2.0, double(Look::kMaxBlocks)));
   m_maxInterval = int64_t(kMaxIntervalSeconds * double(sampleRate));
   m_collapsedRunLimit = int64_t(kCollapsedRunSeconds * double(sampleRate));
+  m_leadInBlock = uint32_t(std::clamp<double>(kLeadInSeconds * double(sampleRate), kLeastLeadInBlock, double(block)));
   m_ref = AllocateZeroed<float>(block, "the delay check's reference block");
   m_test = AllocateZeroed<float>(size_t(block) + 2 * kLags, "the delay check's test stretch");
   m_halves = AllocateZeroed<float>(3 * ((size_t(block) + 1) / 2) + 2 * kLags, "the delay check's half samples");
@@ -67,6 +68,10 @@ bool CDelayCheck::Configure(uint32_t block, int sampleRate) {
 }
 
 void CDelayCheck::Clear() {
+  m_leadInCollapsedFrom = -1;
+  m_leadInCollapsedEnd = 0;
+  m_leadInGone = false;
+  m_searchFirst = 0;
   m_planned = false;
   m_judged = false;
   m_suspect = false;
@@ -100,20 +105,46 @@ void CDelayCheck::Plan(int64_t alignedEnd, int64_t searchEnd) {
   m_interval = int64_t(m_lookBlocks) * block;
 }
 
-void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality, int64_t searchEnd) {
+void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality, SampleSpan searchBlocks) {
   if (!m_ready || m_failed) return;
   const int64_t alignedEnd = blocks.streamEnd + (delay < 0 ? int64_t(delay) : 0);
-  m_searchEnd = searchEnd;
-  if (!m_planned) Plan(alignedEnd, searchEnd);
-  if (alignedEnd < m_nextDue || !TakeBlock(blocks, delay, quality)) return;
+  m_searchEnd = searchBlocks.end;
+  m_searchFirst = searchBlocks.first;
+  if (alignedEnd <= m_searchFirst) JudgeLeadIn(blocks, delay, quality, alignedEnd);
+  if (!m_planned) Plan(alignedEnd, m_searchEnd);
+  if (alignedEnd < m_nextDue || !TakeBlock(blocks, delay, quality, m_block, &m_look)) return;
+  ++m_look.taken;
   m_nextDue = alignedEnd + int64_t(m_block);
   if (m_look.taken >= m_target) Judge(delay, alignedEnd, quality);
 }
 
-bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign) {
+void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
+  if (m_leadInGone) return;
+  // The newest stretch up to a lead-in block, as far as the inputs reach.
+  const int64_t available = alignedEnd - kLags - 1;
+  const uint32_t length = uint32_t(std::min<int64_t>(m_leadInBlock, available));
+  Look look;
+  if (length < kLeastLeadInBlock || !TakeBlock(blocks, delay, quality, length, &look)) return;
+  // The reference's material against a silent test pairs with nothing there.
+  if (look.blocks == 0 && look.referenceOnly == 0) return;
+  const int64_t first = alignedEnd - int64_t(length);
+  if (look.blocks > 0 && !Place(look, quality).collapsed) {
+    // As after a doubt, only a block begun after the collapse vouches again.
+    if (first >= m_leadInCollapsedEnd) m_leadInCollapsedFrom = -1;
+    return;
+  }
+  // A collapse doubts the frames at once; one that lasts a block's length
+  // (two blocks' worth, as a look and the one that confirms it) says the
+  // search's blocks began after a step, and the rest of the lead-in waits.
+  m_leadInCollapsedEnd = alignedEnd;
+  if (m_leadInCollapsedFrom < 0) m_leadInCollapsedFrom = first;
+  if (alignedEnd - m_leadInCollapsedFrom >= 2 * int64_t(m_leadInBlock)) m_leadInGone = true;
+}
+
+bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* look) {
   // The reference block ends kLags before the newest sample paired at the
   // delay, so that the test holds kLags more on either side of it.
-  const int64_t block = int64_t(m_block);
+  const int64_t block = int64_t(length);
   const int64_t refBack = kLags + (delay < 0 ? -int64_t(delay) : 0);
   const int64_t testBack = delay > 0 ? int64_t(delay) : 0;
   const int64_t stretch = block + 2 * kLags;
@@ -124,16 +155,15 @@ bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sig
     int64_t at = (int64_t(end) - back) % blocks.ringLength;
     return int(at < 0 ? at + blocks.ringLength : at);
   };
-  const float* ref = RingTailRun(blocks.refRing, endBefore(blocks.refEnd, refBack), blocks.ringLength, m_block, m_ref);
+  const float* ref = RingTailRun(blocks.refRing, endBefore(blocks.refEnd, refBack), blocks.ringLength, length, m_ref);
   const float* test =
       RingTailRun(blocks.testRing, endBefore(blocks.testEnd, testBack), blocks.ringLength, uint32_t(stretch), m_test);
-  ++m_look.taken;
-  AddBlockSums(ref, test, sign);
+  AddBlockSums(ref, test, sign, length, look);
   return true;
 }
 
-void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign) {
-  const int64_t block = int64_t(m_block);
+void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign, uint32_t length, Look* look) {
+  const int64_t block = int64_t(length);
   const int64_t stretch = block + 2 * kLags;
   // The sums run over the block's even samples only: every other product
   // estimates a lag's sum as well where the signals hold little above a
@@ -171,7 +201,10 @@ void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign) 
   }
   // As the search, a block counts only with energy in both signals.
   const double least = DELAY_SEARCH_BLOCK_ENERGY_PER_SAMPLE * double(half);
-  if (aa <= least || bbByEntry[kLags] <= least) return;
+  if (aa <= least || bbByEntry[kLags] <= least) {
+    if (aa > least) ++look->referenceOnly;
+    return;
+  }
   // The correlation's vector passes take lags four at a time; the lags
   // left over cost less as dot products than as its one-lag sums.
   constexpr int kInPasses = kLags / 4 * 4;
@@ -186,7 +219,7 @@ void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign) 
     if (m < kLags) cross[kLagCount - 2 - 2 * m] = inPasses ? oddSums[m] : duvuvDotF32(refEven, testOdd + m, half);
   }
   for (int k = 0; k < kLagCount; ++k) energies[kLagCount - 1 - k] = bbByEntry[k];
-  m_look.Add(aa, cross, energies, sign);
+  look->Add(aa, cross, energies, sign);
 }
 
 void CDelayCheck::Look::Add(double blockEnergy, const double (&cross)[kLagCount], const double (&energies)[kLagCount],
@@ -301,5 +334,6 @@ bool CDelayCheck::Holds(int64_t frameEnd) const {
   // A check never set up (a machine run without a stage's Init) looks at nothing.
   if (!m_ready) return true;
   if (m_failed || m_doubted) return false;
+  if (frameEnd <= m_searchFirst && (m_leadInGone || m_leadInCollapsedFrom >= 0)) return false;
   return m_judged || frameEnd <= m_searchEnd;
 }

@@ -16,7 +16,11 @@
 //
 // The first look ends where the search's blocks ended, so that every frame
 // after them is looked at; a frame beyond them before any look is judged is
-// not vouched for. Where the stretch read right after the search showed the
+// not vouched for. The search's blocks begin seconds into the inputs, and
+// may begin after a step: each frame of that lead-in is vouched for only
+// while a block of kLeadInSeconds ending with it has not collapsed (nor
+// paired the reference's material with a silent test), and none of the
+// lead-in after a collapse that lasted two such blocks. Where the stretch read right after the search showed the
 // delay gone (FailFromStart), the check has failed before its first look.
 // The looks come back to back at first, then at growing intervals up to
 // kMaxIntervalSeconds, and back to back again while a look leans off the
@@ -61,6 +65,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   // A quiet word under a background may correlate next to nothing for a
   // frame or two; a delay that moved does so frame after frame.
   static constexpr double kCollapsedRunSeconds = 0.1;
+  // The blocks that judge the frames before the search's blocks.
+  static constexpr double kLeadInSeconds = 0.25;
+  static constexpr uint32_t kLeastLeadInBlock = 256;
 
   CDelayCheck() = default;
   ~CDelayCheck();
@@ -79,10 +86,11 @@ class FRONT_END_INTERNAL CDelayCheck {
     m_failed = true;
     m_move = move;
   }
-  // One frame at `delay`: takes a block when one is due. `searchEnd`: where
-  // the search's blocks ended (the aligned count of CDelayStateMachine);
-  // `quality`: the search's correlation (percent, signed).
-  void Note(const EstimationBlocks& blocks, int delay, float quality, int64_t searchEnd);
+  // One frame at `delay`: takes a block when one is due. `searchBlocks`:
+  // what the search's blocks correlated (the aligned count of
+  // CDelayStateMachine); `quality`: the search's correlation (percent,
+  // signed).
+  void Note(const EstimationBlocks& blocks, int delay, float quality, SampleSpan searchBlocks);
   // The newest frame's own samples at the delay, `samples` long, ending
   // at `frameEnd` (aligned): an unpaired frame, or a run of collapsed ones
   // kCollapsedRunSeconds long, doubts the delay. Doubted, the frames say
@@ -102,6 +110,7 @@ class FRONT_END_INTERNAL CDelayCheck {
     int32_t peaks[kMaxBlocks] = {};
     int32_t blocks = 0;  // blocks loud enough to count
     int32_t taken = 0;   // blocks taken, loud or not
+    int32_t referenceOnly = 0;  // blocks whose reference was loud over a silent test
     // Adds one block's correlation sums at lags -kLags .. kLags (index
     // lag + kLags); `sign` picks the side of the correlation.
     void Add(double blockEnergy, const double (&cross)[2 * kLags + 1], const double (&energies)[2 * kLags + 1],
@@ -126,12 +135,14 @@ class FRONT_END_INTERNAL CDelayCheck {
 
  private:
   void Plan(int64_t alignedEnd, int64_t searchEnd);
-  // Takes the newest block paired at `delay`; false when the rings do not
-  // hold it yet.
-  bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign);
+  // A frame of the lead-in, its aligned samples ending at `alignedEnd`.
+  void JudgeLeadIn(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
+  // Takes the newest block of `length` samples paired at `delay` into
+  // `look`; false when the rings do not hold it yet.
+  bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* look);
   // Adds a block of the reference and the test over it and kLags either
-  // side to the look in hand, where both hold energy.
-  void AddBlockSums(const float* ref, const float* test, float sign);
+  // side to `look`, where both hold energy.
+  void AddBlockSums(const float* ref, const float* test, float sign, uint32_t length, Look* look);
   void Judge(int delay, int64_t alignedEnd, float quality);
   void StartLook(int32_t blocks);
   void Doubt(int64_t frameEnd);
@@ -157,4 +168,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   int64_t m_collapsedRunLimit = 0;
   DelayMove m_move;
   int64_t m_searchEnd = 0;
+  int64_t m_searchFirst = 0;
+  uint32_t m_leadInBlock = 0;
+  int64_t m_leadInCollapsedFrom = -1;  // where the lead-in's blocks began to collapse
+  int64_t m_leadInCollapsedEnd = 0;    // where the last collapsed one ended
+  bool m_leadInGone = false;
 };

@@ -136,7 +136,7 @@ bool CDelayStateMachine::CheckHolds(const FrameFacts& facts, int64_t frameEnd, F
 
 bool CDelayStateMachine::CheckAt(const FrameFacts& facts, const CheckedDelay& at, int64_t frameEnd, FrameAtDelay own) {
   if (m_searchLeft.moved && m_searchLeft.from == at.delay) m_check.FailFromStart(m_searchLeft);
-  m_check.Note(facts.blocks, at.delay, at.quality, at.searchBlocks.end);
+  m_check.Note(facts.blocks, at.delay, at.quality, at.searchBlocks);
   m_check.NoteFrame(own, m_settings.frameLength, frameEnd);
   return m_check.Holds(frameEnd);
 }

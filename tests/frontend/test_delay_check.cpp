@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "Vantrel/frontend/DelayCheck.h"
@@ -116,6 +117,7 @@ struct RingRun {
   uint32_t frame = 512;
   int ringLength = 32768;
   int ringEnd = 100;  // where the rings' newest sample ends
+  int64_t searchFirst = 0;  // where the search's blocks began (aligned)
   int64_t searchEnd = 3 * 4096;
   float quality = 95.0f;
 };
@@ -124,6 +126,7 @@ struct RunResult {
   bool failed = false;
   DelayMove move;
   int64_t firstUnvouched = -1;  // aligned end of the first frame not vouched for
+  std::vector<std::pair<int64_t, bool>> frames;  // each frame's aligned end, and whether it was vouched for
 };
 
 // As RingOf, with zeros before the signal's start.
@@ -154,9 +157,11 @@ RunResult RunCheck(const RingRun& run, const std::vector<float>& ref, DelayAt de
     blocks.refEnd = blocks.testEnd = run.ringEnd;
     blocks.ringLength = run.ringLength;
     blocks.streamEnd = int64_t(newest);
-    check.Note(blocks, checkDelay, sign * run.quality, run.searchEnd);
+    check.Note(blocks, checkDelay, sign * run.quality, SampleSpan{run.searchFirst, run.searchEnd});
     const int64_t aligned = int64_t(newest) + std::min(checkDelay, 0);
-    if (!check.Holds(aligned) && result.firstUnvouched < 0) result.firstUnvouched = aligned;
+    const bool holds = check.Holds(aligned);
+    result.frames.emplace_back(aligned, holds);
+    if (!holds && result.firstUnvouched < 0) result.firstUnvouched = aligned;
   }
   result.move = check.Move();
   result.failed = result.move.moved;
@@ -210,6 +215,47 @@ TEST(DelayCheck, HoldsAtAConstantDelayAndFailsWhereTheDelayMoves) {
     EXPECT_GE(r.move.at, change) << c.what;
     EXPECT_LE(r.move.at, change + 3 * int64_t(run.rate)) << c.what;
     EXPECT_GE(r.firstUnvouched, change) << c.what;
+  }
+}
+
+TEST(DelayCheck, VouchesForTheLeadInBeforeTheSearchsBlocksOnlyWhereItCorrelatesAtTheirDelay) {
+  // The search's blocks begin 3 s into the inputs; the frames before them
+  // are output first. A delay that stepped before the search's blocks
+  // leaves the frames before the step at another delay.
+  RingRun run;
+  run.searchFirst = int64_t(run.rate) * 3;
+  run.searchEnd = run.searchFirst + 3 * int64_t(run.block);
+  const std::vector<float> noise = Noise(size_t(run.rate) * 8, 7);
+  std::vector<float> smooth(noise.size(), 0.0f);
+  for (size_t n = 8; n < noise.size(); ++n)
+    for (size_t k = 0; k < 8; ++k) smooth[n] += noise[n - k] / 8.0f;
+  struct Case {
+    const char* what;
+    int64_t step;  // where the test's lag steps to 300, in its own samples
+    int before;
+  } cases[] = {
+      {"constant", 0, 300},
+      {"a step 1 s in, from far away", int64_t(run.rate), 2000},
+      {"a step 2 s in, from 40 samples off", 2 * int64_t(run.rate), 340},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = RunCheck(run, smooth, [&](int64_t n) { return n < c.step ? c.before : 300; }, -300, 1.0f);
+    EXPECT_FALSE(r.failed) << c.what;
+    int vouchedOff = 0, unvouchedAfterSearch = 0, vouchedLeadIn = 0;
+    for (const auto& [end, holds] : r.frames) {
+      // The test sample paired with the frame's last reference sample.
+      // A frame ending before a frame's length holds samples from before the inputs began.
+      if (holds && end + 300 <= c.step && end >= int64_t(run.frame)) ++vouchedOff;
+      if (holds && end <= run.searchFirst) ++vouchedLeadIn;
+      if (!holds && end > run.searchFirst) ++unvouchedAfterSearch;
+    }
+    EXPECT_EQ(vouchedOff, 0) << c.what;
+    EXPECT_EQ(unvouchedAfterSearch, 0) << c.what;
+    // Where the lead-in held the search's delay throughout, the search
+    // vouches for all of it.
+    if (c.step == 0) {
+      EXPECT_EQ(r.firstUnvouched, -1) << c.what;
+    }
   }
 }
 
