@@ -318,7 +318,8 @@ void CDelayCheck::NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameE
       m_collapsedRun += samples;
       if (m_collapsedRun >= m_collapsedRunLimit) Doubt(frameEnd);
       return;
-    case FrameAtDelay::Unpaired: Doubt(frameEnd); return;
+    case FrameAtDelay::Unpaired:
+    case FrameAtDelay::Strayed: Doubt(frameEnd); return;
   }
 }
 

@@ -302,18 +302,21 @@ void CDelayEstimator::JudgeFrameAt(const EstimationBlocks& blocks, uint32_t fram
   }
 }
 
-FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength) {
+FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength,
+                                                  bool handedOut) {
   if (m_result == nullptr) return FrameAtDelay::Quiet;
-  return JudgeOwnSamples(blocks, frameLength, m_result->delay, m_confirmation.Quality(), true);
+  return JudgeOwnSamples(blocks, frameLength, m_result->delay, m_confirmation.Quality(),
+                         handedOut ? OwnJudgement::Untracked : OwnJudgement::UntrackedBeforeOutput);
 }
 
 FrameAtDelay CDelayEstimator::JudgeFrameAtSearchDelay(const EstimationBlocks& blocks, uint32_t frameLength,
                                                       int32_t delay, float searchQuality) {
-  return JudgeOwnSamples(blocks, frameLength, delay, searchQuality, false);
+  return JudgeOwnSamples(blocks, frameLength, delay, searchQuality, OwnJudgement::AtSearchDelay);
 }
 
 FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int64_t d,
-                                              float quality, bool noteFloors) {
+                                              float quality, OwnJudgement judgement) {
+  const bool noteFloors = judgement != OwnJudgement::AtSearchDelay;
   // A very short frame says little by itself: short frames are judged
   // together, once they hold kLeastJudgedSamples.
   m_unjudgedSamples += frameLength;
@@ -338,15 +341,24 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   // correlates with it as far as that share of its energy lets it (a
   // quiet word under a loud background reaches little); a delay that moved
   // leaves it far below that, and below half the search's correlation.
+  // Without the tracker, the frames' own scatter about what they may
+  // reach is the first scale a frame is judged on. Their level over the
+  // noise bounds it (the test's gain, as summed from the frames so far, is
+  // itself learned, and leans far off while few frames are in).
+  const double levelReach = LevelReach(frame, samples);
+  // Frames read before the output, some at a pick the search left, teach nothing.
+  const bool learns = judgement == OwnJudgement::Untracked && testHolds && levelReach > 0.0;
+  const double shortfall = MagnitudeCorrelation(frame) - levelReach;
+  if (learns && m_spread.Strayed(shortfall, ShortStretchScatter(levelReach, samples))) return FrameAtDelay::Strayed;
   const double collapse = CDelayCheck::kCollapse * std::fabs(double(quality)) / 100.0;
-  double reach = collapse;
+  double gainReach = 1.0;
   if (m_pairedAa > 0.0 && frame.bb > 0.0)
-    reach = std::min(reach, std::fabs(m_pairedAb) / m_pairedAa * std::sqrt(frame.aa / frame.bb));
-  if (FrameBelow(frame, samples, reach)) return FrameAtDelay::Collapsed;
-  if (testHolds) {
-    m_pairedAa += frame.aa;
-    m_pairedAb += frame.ab;
-  }
+    gainReach = std::min(gainReach, std::fabs(m_pairedAb) / m_pairedAa * std::sqrt(frame.aa / frame.bb));
+  if (FrameBelow(frame, samples, std::min(collapse, gainReach))) return FrameAtDelay::Collapsed;
+  if (!testHolds) return FrameAtDelay::Holds;
+  if (learns) m_spread.Learn(shortfall);
+  m_pairedAa += frame.aa;
+  m_pairedAb += frame.ab;
   return FrameAtDelay::Holds;
 }
 

@@ -9,6 +9,7 @@
 
 #include "Vantrel/frontend/CorrelatorSet.h"
 #include "Vantrel/frontend/DelayConfirmation.h"
+#include "Vantrel/frontend/FrameSpread.h"
 #include "Vantrel/frontend/FrontEndInternal.h"
 #include "Vantrel/frontend/RecheckFeeds.h"
 #include "Vantrel/frontend/RecheckFloor.h"
@@ -42,8 +43,10 @@ struct StretchSums {
 // (Holds); correlating far below what its level and the test's gain let
 // it reach (Collapsed: one such frame may be a quiet word under a
 // background, a run of them a delay that moved); or the reference's
-// material against a silent test that holds nothing of it (Unpaired).
-enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired };
+// material against a silent test that holds nothing of it (Unpaired);
+// or, without the tracker, falling short of its reach far outside the
+// scatter of the frames that held (Strayed, CFrameSpread).
+enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired, Strayed };
 
 class FRONT_END_INTERNAL CDelayEstimator {
  public:
@@ -68,6 +71,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_testFloor.Clear();
     m_pairedAa = 0.0;
     m_pairedAb = 0.0;
+    m_spread.Clear();
     m_unjudgedSamples = 0;
     m_recheckedAny = false;
   }
@@ -165,7 +169,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // Without a re-check, the newest frame at the delay found, on its own
   // samples (see FrameAtDelay). The frame feeds each signal's floor.
   static constexpr uint32_t kLeastJudgedSamples = 512;
-  FrameAtDelay JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength);
+  // `handedOut`: the frame is handed out, at the delay the search settled on.
+  FrameAtDelay JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength, bool handedOut);
   // The same for a tracked frame at the delay the search found first
   // (`searchQuality`: its correlation, percent), where the re-check's
   // blocks already keep the floors.
@@ -250,8 +255,12 @@ class FRONT_END_INTERNAL CDelayEstimator {
   void FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace);
   int JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, int state);
   bool NewestBlockOffDelay();
+  // Untracked frames note the signals' floors; the handed-out ones also
+  // teach and face the frames' spread. Tracked frames at the search's
+  // delay leave both to the re-check.
+  enum class OwnJudgement { Untracked, UntrackedBeforeOutput, AtSearchDelay };
   FrameAtDelay JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int64_t delay, float quality,
-                               bool noteFloors);
+                               OwnJudgement judgement);
   // How far from the re-check's pick its blocks place the delay (see
   // ConfirmationEvidence::precision).
   int PickPrecision(const CORRRESULT& pick);
@@ -291,6 +300,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // test's gain against the reference.
   double m_pairedAa = 0.0;
   double m_pairedAb = 0.0;
+  CFrameSpread m_spread;  // of the untracked frames that held
   int64_t m_unjudgedSamples = 0;  // frames' samples since the last judged
   bool m_seesLookAlikes = false;
   bool m_blocksSayMoved = false;

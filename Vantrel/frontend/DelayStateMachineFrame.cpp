@@ -107,7 +107,7 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     // The sparse check's looks come seconds apart; a step shows at once in
     // the frames' own samples, which then doubt the delay. Padding before
     // an input's start or past its end is no silence of the signal.
-    FrameAtDelay own = m_estimator.JudgeUntrackedFrame(facts.blocks, m_settings.frameLength);
+    FrameAtDelay own = m_estimator.JudgeUntrackedFrame(facts.blocks, m_settings.frameLength, facts.handsOut);
     if (frame.realSamples < frame.samples.end - frame.samples.first) own = FrameAtDelay::Quiet;
     if (!CheckHolds(facts, end, own) || own == FrameAtDelay::Unpaired) evidence.blocksSayOtherwise = true;
   }

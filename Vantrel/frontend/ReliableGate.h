@@ -82,9 +82,13 @@
 //     correlates near it (SearchSettle.h: a fast drift, from the first
 //     frame on), the blocks say otherwise; so they do from a frame whose
 //     own samples doubt the delay (the reference's material against a
-//     silent test that holds nothing of it, or a tenth of a second of
+//     silent test that holds nothing of it, a tenth of a second of
 //     frames correlating far below what their level and the test's gain
-//     let them reach) until a look begun after it holds.
+//     let them reach, or one frame falling short of its level's reach far
+//     outside the spread the frames before it learned, CFrameSpread)
+//     until a look begun after it holds; and the frames before the
+//     search's blocks only while the stretch ending with each correlates
+//     at the delay (CDelayCheck::JudgeLeadIn).
 //  7. tracked, rules 1-6 (but for every sample being input) give way to
 //     the sparse check's witness: the same
 //     check (CDelayCheck), run at the first delay a search confirmed,

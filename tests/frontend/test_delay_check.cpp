@@ -352,12 +352,14 @@ TEST(DelayCheckFiles, ADriftingDelayIsNeverReliableMoreThanThreeSamplesOff) {
 TEST(DelayCheckFiles, AStepBetweenLooksIsCaughtByTheFramesThemselves) {
   // The looks come seconds apart; a step between two of them shows first
   // in the frames' own samples, which no longer correlate at the delay or
-  // pair a word with the other side's silence. They doubt the delay within
-  // a run of a tenth of a second (a frame that correlates by chance breaks
-  // a run), where the next look would come seconds later.
+  // pair a word with the other side's silence, or, on a pair as exact as
+  // this, fall short of what every frame before reached by far more than
+  // those frames ever scattered (a step of a few samples, under any fixed
+  // collapse). They doubt the delay at once, where the next look would
+  // come seconds later: no frame past the step is reliable at the old delay.
   struct Case {
     int from, to;
-  } cases[] = {{400, 700}, {400, 1200}, {700, 400}};
+  } cases[] = {{400, 700}, {400, 1200}, {700, 400}, {400, 403}, {400, 408}, {408, 400}};
   const int rate = 16000;
   const uint32_t frameLength = 512;
   const std::vector<float> x = SpeechLike(size_t(rate) * 20, rate, 3);
@@ -387,7 +389,7 @@ TEST(DelayCheckFiles, AStepBetweenLooksIsCaughtByTheFramesThemselves) {
       if (reliable && truth(first) != frame.delay && truth(end - 1) != frame.delay)
         lastWrongEnd = std::max(lastWrongEnd, end);
     }
-    EXPECT_LE(lastWrongEnd - stepAt, int64_t(rate) / 4) << c.from << " -> " << c.to;
+    EXPECT_EQ(lastWrongEnd, stepAt) << c.from << " -> " << c.to;
     // Before the step, where the looks hold, the frames stay reliable.
     EXPECT_GT(double(reliableBefore), 0.9 * double(framesBefore)) << c.from << " -> " << c.to;
   }

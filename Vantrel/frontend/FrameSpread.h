@@ -1,0 +1,56 @@
+// How far the frames' own correlation at the delay falls from what their
+// level over the noise lets it reach, learned from the handed-out frames
+// that held. On an exact pair every frame reaches it; under an echo, a
+// room or a background they scatter about it, with a long tail (a frame
+// whose echo cancels it correlates next to nothing). A frame strays when
+// it falls short of the mean by far more than the frames learned ever
+// did: kDeviations standard deviations, kWidestTimes the widest fall
+// learned, and kLeastShortfall (the rounding of quantised samples). On an
+// exact pair that shows a step of a few samples at once, where any fixed
+// collapse would let it pass; on a scattered pair it asks nearly nothing.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Vantrel/frontend/FrontEndInternal.h"
+
+class FRONT_END_INTERNAL CFrameSpread {
+ public:
+  // Frames learned before a shortfall is judged at all.
+  static constexpr int64_t kLeastFrames = 128;
+  static constexpr double kDeviations = 16.0;
+  static constexpr double kWidestTimes = 8.0;
+  static constexpr double kLeastShortfall = 0.02;
+
+  void Clear() {
+    m_count = 0;
+    m_sum = 0.0;
+    m_sumSquares = 0.0;
+    m_widest = 0.0;
+  }
+  // A frame that held: its correlation less its reach.
+  void Learn(double difference) {
+    ++m_count;
+    m_sum += difference;
+    m_sumSquares += difference * difference;
+    m_widest = std::max(m_widest, m_sum / double(m_count) - difference);
+  }
+  // Whether a frame falling `difference` from its reach lies far outside
+  // the frames learned; `scatter`: its own sampling scatter.
+  bool Strayed(double difference, double scatter) const {
+    if (m_count < kLeastFrames) return false;
+    const double n = double(m_count);
+    const double mean = m_sum / n;
+    const double spread = std::sqrt(std::max(0.0, m_sumSquares / n - mean * mean));
+    const double allowed = std::max(kDeviations * spread, kWidestTimes * m_widest);
+    return difference < mean - allowed - std::max(kLeastShortfall, scatter);
+  }
+
+ private:
+  int64_t m_count = 0;
+  double m_sum = 0.0;
+  double m_sumSquares = 0.0;
+  double m_widest = 0.0;  // the furthest a learned frame fell below the mean of its time
+};
