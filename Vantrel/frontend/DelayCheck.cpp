@@ -54,6 +54,7 @@ bool CDelayCheck::Configure(uint32_t block, int sampleRate) {
   m_lookBlocks = int32_t(std::clamp(perLook, 2.0, double(Look::kMaxBlocks)));
   m_maxInterval = int64_t(kMaxIntervalSeconds * double(sampleRate));
   m_collapsedRunLimit = int64_t(kCollapsedRunSeconds * double(sampleRate));
+  if (!m_lookAlikes.Configure(block, sampleRate)) return false;
   m_leadInBlock = uint32_t(std::clamp<double>(kLeadInSeconds * double(sampleRate), kLeastLeadInBlock, double(block)));
   m_ref = AllocateZeroed<float>(block, "the delay check's reference block");
   m_test = AllocateZeroed<float>(size_t(block) + 2 * kLags, "the delay check's test stretch");
@@ -114,6 +115,7 @@ void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality,
   if (!m_planned) Plan(alignedEnd, m_searchEnd);
   if (alignedEnd < m_nextDue || !TakeBlock(blocks, delay, quality, m_block, &m_look)) return;
   ++m_look.taken;
+  if (m_doubted) m_lookAlikes.Add(blocks, delay);
   m_nextDue = alignedEnd + int64_t(m_block);
   if (m_look.taken >= m_target) Judge(delay, alignedEnd, quality);
 }
@@ -298,7 +300,16 @@ void CDelayCheck::Judge(int delay, int64_t alignedEnd, float quality) {
     StartLook(placement.collapsed ? 1 : std::min<int32_t>(m_lookBlocks, 2));
     return;
   }
-  if (!Off(placement)) m_doubted = false;
+  if (!Off(placement) && m_doubted) {
+    // The doubt stands where the look sees the delay's look-alikes.
+    const bool lookAlikes = m_lookAlikes.Seen(quality, kLags);
+    m_lookAlikes.Clear();
+    if (lookAlikes) {
+      StartLook(m_lookBlocks);
+      return;
+    }
+    m_doubted = false;
+  }
   StartLook(m_lookBlocks);
   if (std::fabs(placement.offset) > kLean) {
     m_interval = int64_t(m_lookBlocks) * block;
@@ -326,6 +337,7 @@ void CDelayCheck::NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameE
 void CDelayCheck::Doubt(int64_t frameEnd) {
   if (!m_ready || m_failed || m_doubted || !m_planned) return;
   m_doubted = true;
+  m_lookAlikes.Clear();
   // Blocks taken before the doubt may hold the delay's old samples only.
   if (!m_suspect) StartLook(m_lookBlocks);
   m_nextDue = frameEnd + int64_t(m_block);

@@ -25,13 +25,15 @@
 // The looks come back to back at first, then at growing intervals up to
 // kMaxIntervalSeconds, and back to back again while a look leans off the
 // delay. Between looks the frames' own samples may doubt the delay
-// (NoteFrame), which then waits for a look begun after the doubt.
+// (NoteFrame), which then waits for a look begun after the doubt that
+// holds and sees no look-alikes of the delay (LookAlikes.h).
 #pragma once
 
 #include <cstdint>
 
 #include "Vantrel/frontend/DelayEstimator.h"
 #include "Vantrel/frontend/FrontEndInternal.h"
+#include "Vantrel/frontend/LookAlikes.h"
 
 // Where the check found the delay moved: the delay in force (positive when
 // the test is ahead, as the state machine's), where the blocks placed it
@@ -164,6 +166,7 @@ class FRONT_END_INTERNAL CDelayCheck {
   Placement m_suspectPlacement;
   bool m_failed = false;
   bool m_doubted = false;
+  CLookAlikes m_lookAlikes;  // of the looks begun after a doubt
   int64_t m_collapsedRun = 0;  // samples of frames collapsed in a row
   int64_t m_collapsedRunLimit = 0;
   DelayMove m_move;

@@ -86,7 +86,8 @@
 //     frames correlating far below what their level and the test's gain
 //     let them reach, or one frame falling short of its level's reach far
 //     outside the spread the frames before it learned, CFrameSpread)
-//     until a look begun after it holds; and the frames before the
+//     until a look begun after it holds and sees no look-alikes a pitch
+//     period either way (CLookAlikes); and the frames before the
 //     search's blocks only while the stretch ending with each correlates
 //     at the delay (CDelayCheck::JudgeLeadIn).
 //  7. tracked, rules 1-6 (but for every sample being input) give way to

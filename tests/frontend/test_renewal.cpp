@@ -50,14 +50,14 @@ std::vector<RecordedFrame> Measure(const FilePair& pair, const TrackingMode& mod
   return MeasureTracked(pair, mode, frameLength, 300);
 }
 
-// Steady vowels of 2 s (no swell) with 0.6 s pauses between, each on
-// other formants, then 3 s of speech: the pause ends on a vowel the
-// blocks before it held too.
-Layout VowelsBetweenPauses() {
+// `vowels` steady vowels of 2 s (no swell) with 0.6 s pauses between, each
+// on other formants, then 3 s of speech (where asked): the fourth pause
+// ends on a vowel the blocks before it held too.
+Layout VowelsBetweenPauses(int vowels = 6, bool speechAfter = true) {
   Layout layout;
   std::vector<float>& r = layout.reference;
   const double formants[][2] = {{700.0, 1200.0}, {400.0, 2000.0}, {300.0, 870.0}, {550.0, 1700.0}};
-  for (int s = 0; s < 6; ++s) {
+  for (int s = 0; s < vowels; ++s) {
     HeldVowel vowel;
     vowel.formant1 = formants[s % 4][0];
     vowel.formant2 = formants[s % 4][1];
@@ -71,13 +71,14 @@ Layout VowelsBetweenPauses() {
     if (s == 3) layout.pauseEnd = int64_t(r.size());
   }
   layout.speechAgain = int64_t(r.size());
+  if (!speechAfter) return layout;
   const std::vector<float> speech = SpeechLike(3 * kRate, kRate, 23);
   r.insert(r.end(), speech.begin(), speech.end());
   return layout;
 }
 
 TEST(Renewal, AStepOfOnePitchPeriodInAPauseIsNotRenewedAtTheDelayLeft) {
-  for (const auto& made : {SpeechPauseVowels, VowelsBetweenPauses}) {
+  for (const auto& made : {SpeechPauseVowels, +[] { return VowelsBetweenPauses(); }}) {
   const Layout layout = made();
   const int64_t step = (layout.pauseFrom + layout.pauseEnd) / 2;
   const Truth stepped = [=](int64_t n) { return n < step ? kBefore : kBefore + kPeriod; };
@@ -100,6 +101,32 @@ TEST(Renewal, AStepOfOnePitchPeriodInAPauseIsNotRenewedAtTheDelayLeft) {
       EXPECT_GT(found, 0.8);
     }
   }
+  }
+}
+
+TEST(Renewal, WithoutTheTrackerTheDelayLeftIsNotVouchedForOnceTheVowelsResume) {
+  // The one delay found at the start stands; once the vowels resume, the
+  // frames at their quick onsets fall short of it, and a look at the delay
+  // and a few lags about it holds there as well as a period away. What the
+  // frames of the pause itself hold nobody can tell (nor, without a
+  // re-check, those of a vowel that swells in as slowly as a period's
+  // shift hides).
+  {
+    const Layout layout = VowelsBetweenPauses(8, false);
+    const int64_t step = (layout.pauseFrom + layout.pauseEnd) / 2;
+    const Truth stepped = [=](int64_t n) { return n < step ? kBefore : kBefore + kPeriod; };
+    const Truth constant = [](int64_t) { return kBefore; };
+    const int64_t resumed = layout.pauseEnd + kBefore + kPeriod;  // in the test's count
+    const int64_t end = int64_t(layout.reference.size());
+    const std::vector<RecordedFrame> frames =
+        MeasureTracked(PairOfTruth(layout.reference, stepped, kRate), kDefaultMode, 512, 1000);
+    size_t from = 0;
+    while (from < frames.size() && FirstTestSample(frames[from]) < resumed) ++from;
+    EXPECT_EQ(ReliableOffTruth(frames, stepped, from), "");
+    // The twin whose delay never moved stays reliable there.
+    const std::vector<RecordedFrame> twin =
+        MeasureTracked(PairOfTruth(layout.reference, constant, kRate), kDefaultMode, 512, 1000);
+    EXPECT_GT(ReliableShareAtTruth(twin, constant, resumed, end), 0.9);
   }
 }
 
