@@ -7,7 +7,7 @@
 #include "Mathlib/MathlibPrim.h"
 #include "Vantrel/DelaySearchRange.h"
 #include "Vantrel/frontend/FrontEndAlloc.h"
-#include "Vantrel/frontend/RingTail.h"
+#include "Vantrel/frontend/PairedBlock.h"
 #include "Vantrel/frontend/DelayState.h"
 
 namespace {
@@ -144,23 +144,9 @@ void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float q
 }
 
 bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* look) {
-  // The reference block ends kLags before the newest sample paired at the
-  // delay, so that the test holds kLags more on either side of it.
-  const int64_t block = int64_t(length);
-  const int64_t refBack = kLags + (delay < 0 ? -int64_t(delay) : 0);
-  const int64_t testBack = delay > 0 ? int64_t(delay) : 0;
-  const int64_t stretch = block + 2 * kLags;
-  if (blocks.refRing == nullptr || blocks.testRing == nullptr || blocks.ringLength <= 0) return false;
-  if (refBack + block > blocks.streamEnd || testBack + stretch > blocks.streamEnd) return false;
-  if (refBack + block > blocks.ringLength || testBack + stretch > blocks.ringLength) return false;
-  const auto endBefore = [&](int end, int64_t back) {
-    int64_t at = (int64_t(end) - back) % blocks.ringLength;
-    return int(at < 0 ? at + blocks.ringLength : at);
-  };
-  const float* ref = RingTailRun(blocks.refRing, endBefore(blocks.refEnd, refBack), blocks.ringLength, length, m_ref);
-  const float* test =
-      RingTailRun(blocks.testRing, endBefore(blocks.testEnd, testBack), blocks.ringLength, uint32_t(stretch), m_test);
-  AddBlockSums(ref, test, sign, length, look);
+  PairedBlock paired;
+  if (!ReadPairedBlock(blocks, delay, length, kLags, m_ref, m_test, &paired)) return false;
+  AddBlockSums(paired.ref, paired.test, sign, length, look);
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include "Mathlib/MathlibPrim.h"
 #include "Vantrel/DelaySearchRange.h"
 #include "Vantrel/frontend/FrontEndAlloc.h"
-#include "Vantrel/frontend/RingTail.h"
+#include "Vantrel/frontend/PairedBlock.h"
 
 CLookAlikes::~CLookAlikes() {
   FreeArray(m_ref);
@@ -45,22 +45,12 @@ void CLookAlikes::Clear() {
 
 bool CLookAlikes::Add(const EstimationBlocks& blocks, int delay) {
   if (m_ref == nullptr || m_block == 0) return false;
-  // The reference block ends m_reach before the newest sample paired at
-  // the delay, so that the test holds m_reach more on either side of it.
+  PairedBlock paired;
+  if (!ReadPairedBlock(blocks, delay, m_block, m_reach, m_ref, m_test, &paired)) return false;
+  const float* ref = paired.ref;
+  const float* test = paired.test;
   const int64_t block = int64_t(m_block);
   const int64_t stretch = block + 2 * int64_t(m_reach);
-  const int64_t refBack = m_reach + (delay < 0 ? -int64_t(delay) : 0);
-  const int64_t testBack = delay > 0 ? int64_t(delay) : 0;
-  if (blocks.refRing == nullptr || blocks.testRing == nullptr || blocks.ringLength <= 0) return false;
-  if (refBack + block > blocks.streamEnd || testBack + stretch > blocks.streamEnd) return false;
-  if (refBack + block > blocks.ringLength || testBack + stretch > blocks.ringLength) return false;
-  const auto endBefore = [&](int end, int64_t back) {
-    int64_t at = (int64_t(end) - back) % blocks.ringLength;
-    return int(at < 0 ? at + blocks.ringLength : at);
-  };
-  const float* ref = RingTailRun(blocks.refRing, endBefore(blocks.refEnd, refBack), blocks.ringLength, m_block, m_ref);
-  const float* test =
-      RingTailRun(blocks.testRing, endBefore(blocks.testEnd, testBack), blocks.ringLength, uint32_t(stretch), m_test);
   const double aa = duvuvDotF32(ref, ref, int32_t(block));
   const int32_t lags = 2 * m_reach + 1;
   // As the search, a block counts only with energy in both signals.
