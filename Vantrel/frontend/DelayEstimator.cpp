@@ -43,6 +43,16 @@ constexpr double kRivalClearance = 2.0;
 static_assert(CDelayConfirmation::kHoldFrames == CCorrelatorSet::kHistoryBlocks,
               "a confirmation holds as long as the re-check's history");
 
+
+// A held vowel correlates as well a period either way of its delay, and a
+// step of one period leaves it looking the same: the blocks cannot place
+// the delay. An echo or a reverberation's rival lies on one side.
+bool LookAlikesEitherSideIn(CCorrelatorSet& set, const CORRRESULT& pick) {
+  const double margin = std::fabs(double(pick.quality)) - kLookAlikePoints;
+  const int32_t apart = int32_t(CDelayConfirmation::kDriftStep);
+  return set.BestApartFrom(pick.delay, apart, 1) >= margin && set.BestApartFrom(pick.delay, apart, -1) >= margin;
+}
+
 }  // namespace
 
 int CDelayEstimator::InitSearch(uint32_t block, uint32_t window) {
@@ -62,8 +72,10 @@ bool CDelayEstimator::Search(const EstimationBlocks& blocks, bool anySign, int64
                    blocks.ringLength, blocks.streamEnd);
   int ok = 0;
   m_searchSet.PickBest(&ok, &m_result, anySign ? 1 : 0, 0);
-  if ((m_result->flags & CORR_AMBIGUOUS) != 0 && std::fabs(m_result->quality) > 100.0f * CCorrelatorSet::kStrongPeak)
+  if ((m_result->flags & CORR_AMBIGUOUS) != 0 && std::fabs(m_result->quality) > 100.0f * CCorrelatorSet::kStrongPeak) {
     m_sawRivalPeaks = true;
+    if (!m_sawLookAlikes) m_sawLookAlikes = LookAlikesEitherSideIn(m_searchSet, *m_result);
+  }
   VANTREL_TRACE(TRACE_ORDINARY, "CDelayCompensationImpl::DetermineDelay(), results:\n");
   VANTREL_TRACE(TRACE_ORDINARY, "  * R found best   = %3.0f, New delay = %ld\n", double(m_result->quality),
                 long(m_result->delay));
@@ -91,15 +103,7 @@ bool NearTieApartFrom(CCorrelatorSet& set, int32_t delay, float quality) {
 
 }  // namespace
 
-bool CDelayEstimator::LookAlikesEitherSide(const CORRRESULT& pick) {
-  // A held vowel correlates as well a period either way of its delay, and
-  // a step of one period leaves it looking the same: the blocks cannot
-  // place the delay. An echo or a reverberation's rival lies on one side.
-  const double margin = std::fabs(double(pick.quality)) - kLookAlikePoints;
-  const int32_t apart = int32_t(CDelayConfirmation::kDriftStep);
-  return m_recheckSet.BestApartFrom(pick.delay, apart, 1) >= margin &&
-         m_recheckSet.BestApartFrom(pick.delay, apart, -1) >= margin;
-}
+bool CDelayEstimator::LookAlikesEitherSide(const CORRRESULT& pick) { return LookAlikesEitherSideIn(m_recheckSet, pick); }
 
 bool CDelayEstimator::SearchPeakNearTie() {
   return m_result != nullptr && NearTieApartFrom(m_searchSet, m_result->delay, m_result->quality);

@@ -65,6 +65,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     ClearRecheckHistory();
     m_result = nullptr;
     m_sawRivalPeaks = false;
+    m_sawLookAlikes = false;
     m_pauseEnd = -1;
     m_toldApart = false;
     m_refFloor.Clear();
@@ -220,6 +221,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // A search pick of this run had a strong peak with a rival as strong at
   // another delay (a repeating signal): such a pick never confirms.
   bool SawRivalPeaks() const { return m_sawRivalPeaks; }
+  // Such a pick had look-alikes on both sides of its delay (a held vowel):
+  // its blocks could not tell the delay from a pitch period either way.
+  bool SawLookAlikes() const { return m_sawLookAlikes; }
   bool RecheckRan() const { return m_recheckRan; }
   // A correlator set's transform failed since the run began: no delay it
   // gives stands.
@@ -292,6 +296,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   CORRRESULT* m_result = nullptr;
   bool m_recheckRan = false;
   bool m_sawRivalPeaks = false;
+  bool m_sawLookAlikes = false;
   bool m_recheckWeak = false;
   bool m_newestDisagrees = false;
   // The delay the frame's own samples were judged at last.

@@ -131,7 +131,12 @@ bool CDelayStateMachine::CheckHolds(const FrameFacts& facts, int64_t frameEnd, F
   at.delay = m_reading.delay;
   at.quality = result->quality;
   at.searchBlocks = m_confirmation.Evidence().blocks;
-  return CheckAt(facts, at, frameEnd, own);
+  const bool holds = CheckAt(facts, at, frameEnd, own);
+  // A search whose earlier picks met look-alikes a pitch period either way
+  // and that confirmed the delay only over later blocks vouches for no
+  // frame before them: the delay there may be a look-alike of the one
+  // confirmed.
+  return holds && !(m_estimator.SawLookAlikes() && frameEnd <= at.searchBlocks.first);
 }
 
 bool CDelayStateMachine::CheckAt(const FrameFacts& facts, const CheckedDelay& at, int64_t frameEnd, FrameAtDelay own) {

@@ -89,7 +89,9 @@
 //     until a look begun after it holds and sees no look-alikes a pitch
 //     period either way (CLookAlikes); and the frames before the
 //     search's blocks only while the stretch ending with each correlates
-//     at the delay (CDelayCheck::JudgeLeadIn).
+//     at the delay (CDelayCheck::JudgeLeadIn), and not at all where the
+//     search's earlier picks met look-alikes either way of their delay
+//     (CDelayEstimator::SawLookAlikes).
 //  7. tracked, rules 1-6 (but for every sample being input) give way to
 //     the sparse check's witness: the same
 //     check (CDelayCheck), run at the first delay a search confirmed,

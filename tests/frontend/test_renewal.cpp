@@ -130,4 +130,18 @@ TEST(Renewal, WithoutTheTrackerTheDelayLeftIsNotVouchedForOnceTheVowelsResume) {
   }
 }
 
+TEST(Renewal, WithoutTheTrackerASearchThatMetLookAlikesVouchesForNothingBeforeItsBlocks) {
+  // Held vowels correlate as well a period either way: the search's picks
+  // over them are near-ties, and it goes on into the speech after the
+  // step, where it confirms the delay of after the step. The vowels before
+  // the step lie at another, look-alike delay.
+  const Layout layout = VowelsBetweenPauses();
+  const int64_t step = (layout.pauseFrom + layout.pauseEnd) / 2;
+  const Truth stepped = [=](int64_t n) { return n < step ? kBefore : kBefore + kPeriod; };
+  const std::vector<RecordedFrame> frames = Measure(PairOfTruth(layout.reference, stepped, kRate), kDefaultMode, 512);
+  EXPECT_EQ(ReliableOffTruth(frames, stepped), "");
+  // The speech after the vowels, where the search confirmed the delay, is reliable.
+  EXPECT_GT(ReliableShareAtTruth(frames, stepped, layout.speechAgain + kRate, int64_t(layout.reference.size())), 0.8);
+}
+
 }  // namespace
