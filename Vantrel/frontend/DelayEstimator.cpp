@@ -360,7 +360,11 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
     gainReach = std::min(gainReach, std::fabs(m_pairedAb) / m_pairedAa * std::sqrt(frame.aa / frame.bb));
   if (FrameBelow(frame, samples, std::min(collapse, gainReach))) return FrameAtDelay::Collapsed;
   if (!testHolds) return FrameAtDelay::Holds;
-  if (learns) m_spread.Learn(shortfall);
+  if (learns) {
+    const bool runBelow = m_spread.EndsRunBelow(shortfall, ShortStretchScatter(levelReach, samples));
+    m_spread.Learn(shortfall);
+    if (runBelow) return FrameAtDelay::Strayed;
+  }
   m_pairedAa += frame.aa;
   m_pairedAb += frame.ab;
   return FrameAtDelay::Holds;

@@ -85,7 +85,8 @@
 //     silent test that holds nothing of it, a tenth of a second of
 //     frames correlating far below what their level and the test's gain
 //     let them reach, or one frame falling short of its level's reach far
-//     outside the spread the frames before it learned, CFrameSpread)
+//     outside the spread the frames before it learned, or three in a row
+//     well outside it, CFrameSpread)
 //     until a look begun after it holds and sees no look-alikes a pitch
 //     period either way (CLookAlikes); and the frames before the
 //     search's blocks only while the stretch ending with each correlates

@@ -395,6 +395,49 @@ TEST(DelayCheckFiles, AStepBetweenLooksIsCaughtByTheFramesThemselves) {
   }
 }
 
+TEST(DelayCheckFiles, UnderNoiseAStepOfAFewSamplesIsCaughtWithinAFewFrames) {
+  // Noise in the test lowers every frame's correlation and scatters it; a
+  // step of 3 samples lowers each frame less than that scatter's tail, but
+  // every frame from the step on. The looks come up to 4 s apart.
+  const int rate = 16000;
+  const uint32_t frameLength = 512;
+  const std::vector<float> x = SpeechLike(size_t(rate) * 20, rate, 3);
+  double power = 0.0;
+  for (float v : x) power += double(v) * v;
+  power /= double(x.size());
+  // 20 dB below the speech (the noise's own level is 1000).
+  const float level = float(std::sqrt(power / 100.0)) / 1000.0f;
+  const std::vector<float> hiss = Noise(x.size(), 5, 1000.0f);
+  const int64_t stepAt = int64_t(rate) * 10;  // in the test's count
+  for (const int to : {400, 403}) {
+    FilePair pair;
+    pair.rate = rate;
+    pair.reference = x;
+    pair.test.assign(x.size(), 0.0f);
+    auto truth = [&](int64_t n) { return n < stepAt ? 400 : to; };
+    for (int64_t n = 0; n < int64_t(x.size()); ++n) {
+      const int64_t m = n - truth(n);
+      pair.test[size_t(n)] = level * hiss[size_t(n)] + (m >= 0 ? x[size_t(m)] : 0.0f);
+    }
+    const MeasurementOutcome outcome = MeasureFiles(pair, DefaultMode, false, frameLength);
+    ASSERT_NE(outcome.goResult, 0);
+    size_t reliable = 0;
+    int64_t lastWrongEnd = stepAt;
+    for (const RecordedFrame& frame : outcome.frames) {
+      const int64_t end = int64_t(frame.samplePosition), first = end - int64_t(frame.count);
+      const bool isReliable = (frame.status & 0xFFFF) == DELAY_STATUS_RELIABLE;
+      if (isReliable) ++reliable;
+      if (isReliable && truth(first) != frame.delay && truth(end - 1) != frame.delay)
+        lastWrongEnd = std::max(lastWrongEnd, end);
+    }
+    EXPECT_LE(lastWrongEnd - stepAt, int64_t(rate) / 8) << "400 -> " << to;
+    // The constant twin stays reliable.
+    if (to == 400) {
+      EXPECT_GT(double(reliable), 0.9 * double(outcome.frames.size()));
+    }
+  }
+}
+
 TEST(DelayCheckFiles, ATestDropoutIsUncertainAndTheDelayHoldsAgainOnceALookAfterItDoes) {
   // Packet loss silences the test for 0.3 s at an unchanged delay: the
   // frames there pair words with silence; a look after it finds the delay.

@@ -45,4 +45,18 @@ TEST(FrameSpread, StraysOnlyFarOutsideWhatTheFramesLearnedEverDid) {
   EXPECT_FALSE(Learned(enough, 0.0, 0.0, 0.0).Strayed(-0.2, 0.25));
 }
 
+TEST(FrameSpread, ARunOfFramesEachWellBelowStraysWhereOneDoesNot) {
+  // Frames at -0.1 +- 0.03: one at -0.25 (5 deviations) is the long
+  // tail's; three in a row are a delay that moved under noise.
+  const double below = -0.1 - 5.0 * 0.03;
+  CFrameSpread spread = Learned(400, -0.1, 0.03, 0.0);
+  EXPECT_FALSE(spread.Strayed(below, 0.0));
+  EXPECT_FALSE(spread.EndsRunBelow(below, 0.0));
+  EXPECT_FALSE(spread.EndsRunBelow(below, 0.0));
+  EXPECT_FALSE(spread.EndsRunBelow(-0.1, 0.0));  // a frame that holds ends the run
+  EXPECT_FALSE(spread.EndsRunBelow(below, 0.0));
+  EXPECT_FALSE(spread.EndsRunBelow(below, 0.0));
+  EXPECT_TRUE(spread.EndsRunBelow(below, 0.0));
+}
+
 }  // namespace
