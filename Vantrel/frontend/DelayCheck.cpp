@@ -125,12 +125,21 @@ void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float q
   // The newest stretch up to a lead-in block, as far as the inputs reach.
   const int64_t available = alignedEnd - kLags - 1;
   const uint32_t length = uint32_t(std::min<int64_t>(m_leadInBlock, available));
-  Look look;
-  if (length < kLeastLeadInBlock || !TakeBlock(blocks, delay, quality, length, &look)) return;
-  // The reference's material against a silent test pairs with nothing there.
-  if (look.blocks == 0 && look.referenceOnly == 0) return;
+  if (length < kLeastLeadInBlock) return;
+  PairedBlock paired;
+  if (!ReadPairedBlock(blocks, delay, length, kLags, m_ref, m_test, &paired)) return;
   const int64_t first = alignedEnd - int64_t(length);
-  if (look.blocks > 0 && !Place(look, quality).collapsed) {
+  // Most blocks correlate at the delay itself as the search's did: the
+  // lags about it need not be summed for them.
+  bool holds = HoldsAtTheDelay(paired, length, quality);
+  if (!holds) {
+    Look look;
+    AddBlockSums(paired.ref, paired.test, quality, length, &look);
+    // The reference's material against a silent test pairs with nothing there.
+    if (look.blocks == 0 && look.referenceOnly == 0) return;
+    holds = look.blocks > 0 && !Place(look, quality).collapsed;
+  }
+  if (holds) {
     // As after a doubt, only a block begun after the collapse vouches again.
     if (first >= m_leadInCollapsedEnd) m_leadInCollapsedFrom = -1;
     return;
@@ -141,6 +150,18 @@ void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float q
   m_leadInCollapsedEnd = alignedEnd;
   if (m_leadInCollapsedFrom < 0) m_leadInCollapsedFrom = first;
   if (alignedEnd - m_leadInCollapsedFrom >= 2 * int64_t(m_leadInBlock)) m_leadInGone = true;
+}
+
+bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality) {
+  const int32_t n = int32_t(length);
+  const float* test = paired.test + kLags;
+  const double aa = duvuvDotF32(paired.ref, paired.ref, n);
+  const double bb = duvuvDotF32(test, test, n);
+  const double least = DELAY_SEARCH_BLOCK_ENERGY_PER_SAMPLE * double(n);
+  if (aa <= least || bb <= least) return false;
+  const double side = quality < 0.0f ? -1.0 : 1.0;
+  const double rho = side * double(duvuvDotF32(paired.ref, test, n)) / std::sqrt(aa * bb);
+  return rho >= kCollapse * std::fabs(double(quality)) / 100.0;
 }
 
 bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* look) {

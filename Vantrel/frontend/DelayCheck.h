@@ -34,6 +34,7 @@
 #include "Vantrel/frontend/DelayEstimator.h"
 #include "Vantrel/frontend/FrontEndInternal.h"
 #include "Vantrel/frontend/LookAlikes.h"
+#include "Vantrel/frontend/PairedBlock.h"
 
 // Where the check found the delay moved: the delay in force (positive when
 // the test is ahead, as the state machine's), where the blocks placed it
@@ -139,6 +140,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   void Plan(int64_t alignedEnd, int64_t searchEnd);
   // A frame of the lead-in, its aligned samples ending at `alignedEnd`.
   void JudgeLeadIn(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
+  // A lead-in block that correlates at the delay itself above the
+  // collapse (both signals loud): no lag about it can make it collapse.
+  static bool HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality);
   // Takes the newest block of `length` samples paired at `delay` into
   // `look`; false when the rings do not hold it yet.
   bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* look);
