@@ -113,7 +113,7 @@ void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality,
   m_searchFirst = searchBlocks.first;
   if (alignedEnd <= m_searchFirst) JudgeLeadIn(blocks, delay, quality, alignedEnd);
   if (!m_planned) Plan(alignedEnd, m_searchEnd);
-  if (alignedEnd < m_nextDue || !TakeBlock(blocks, delay, quality, m_block, &m_look)) return;
+  if (alignedEnd < m_nextDue || !TakeBlock(blocks, delay, quality)) return;
   ++m_look.taken;
   if (m_doubted) m_lookAlikes.Add(blocks, delay);
   m_nextDue = alignedEnd + int64_t(m_block);
@@ -164,10 +164,10 @@ bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, fl
   return rho >= kCollapse * std::fabs(double(quality)) / 100.0;
 }
 
-bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* look) {
+bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign) {
   PairedBlock paired;
-  if (!ReadPairedBlock(blocks, delay, length, kLags, m_ref, m_test, &paired)) return false;
-  AddBlockSums(paired.ref, paired.test, sign, length, look);
+  if (!ReadPairedBlock(blocks, delay, m_block, kLags, m_ref, m_test, &paired)) return false;
+  AddBlockSums(paired.ref, paired.test, sign, m_block, &m_look);
   return true;
 }
 

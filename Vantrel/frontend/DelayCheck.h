@@ -20,8 +20,9 @@
 // may begin after a step: each frame of that lead-in is vouched for only
 // while a block of kLeadInSeconds ending with it has not collapsed (nor
 // paired the reference's material with a silent test), and none of the
-// lead-in after a collapse that lasted two such blocks. Where the stretch read right after the search showed the
-// delay gone (FailFromStart), the check has failed before its first look.
+// lead-in after a collapse that lasted two such blocks. Where the stretch
+// read right after the search showed the delay gone (FailFromStart), the
+// check has failed before its first look.
 // The looks come back to back at first, then at growing intervals up to
 // kMaxIntervalSeconds, and back to back again while a look leans off the
 // delay. Between looks the frames' own samples may doubt the delay
@@ -143,9 +144,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   // A lead-in block that correlates at the delay itself above the
   // collapse (both signals loud): no lag about it can make it collapse.
   static bool HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality);
-  // Takes the newest block of `length` samples paired at `delay` into
-  // `look`; false when the rings do not hold it yet.
-  bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* look);
+  // Takes the newest block paired at `delay` into the look in hand; false
+  // when the rings do not hold it yet.
+  bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign);
   // Adds a block of the reference and the test over it and kLags either
   // side to `look`, where both hold energy.
   void AddBlockSums(const float* ref, const float* test, float sign, uint32_t length, Look* look);

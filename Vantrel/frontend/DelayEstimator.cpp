@@ -353,7 +353,8 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   // Frames read before the output, some at a pick the search left, teach nothing.
   const bool learns = judgement == OwnJudgement::Untracked && testHolds && levelReach > 0.0;
   const double shortfall = MagnitudeCorrelation(frame) - levelReach;
-  if (learns && m_spread.Strayed(shortfall, ShortStretchScatter(levelReach, samples))) return FrameAtDelay::Strayed;
+  const double scatter = ShortStretchScatter(levelReach, samples);
+  if (learns && m_spread.Strayed(shortfall, scatter)) return FrameAtDelay::Strayed;
   const double collapse = CDelayCheck::kCollapse * std::fabs(double(quality)) / 100.0;
   double gainReach = 1.0;
   if (m_pairedAa > 0.0 && frame.bb > 0.0)
@@ -361,7 +362,7 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   if (FrameBelow(frame, samples, std::min(collapse, gainReach))) return FrameAtDelay::Collapsed;
   if (!testHolds) return FrameAtDelay::Holds;
   if (learns) {
-    const bool runBelow = m_spread.EndsRunBelow(shortfall, ShortStretchScatter(levelReach, samples));
+    const bool runBelow = m_spread.EndsRunBelow(shortfall, scatter);
     m_spread.Learn(shortfall);
     if (runBelow) return FrameAtDelay::Strayed;
   }

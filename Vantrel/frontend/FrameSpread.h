@@ -47,7 +47,8 @@ class FRONT_END_INTERNAL CFrameSpread {
   // Whether a frame falling `difference` from its reach lies far outside
   // the frames learned; `scatter`: its own sampling scatter.
   bool Strayed(double difference, double scatter) const {
-    return Below(difference, scatter, [&](double spread) { return std::max(kDeviations * spread, kWidestTimes * m_widest); });
+    return Below(difference, scatter,
+                 [&](double spread) { return std::max(kDeviations * spread, kWidestTimes * m_widest); });
   }
   // A frame that was not Strayed: whether it ends a run of kRunFrames
   // frames each kRunDeviations below (call before Learn).

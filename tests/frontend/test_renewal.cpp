@@ -77,11 +77,16 @@ Layout VowelsBetweenPauses(int vowels = 6, bool speechAfter = true) {
   return layout;
 }
 
+// The delay steps by one pitch period in the middle of the layout's pause.
+Truth StepInThePause(const Layout& layout) {
+  const int64_t step = (layout.pauseFrom + layout.pauseEnd) / 2;
+  return [=](int64_t n) { return n < step ? kBefore : kBefore + kPeriod; };
+}
+
 TEST(Renewal, AStepOfOnePitchPeriodInAPauseIsNotRenewedAtTheDelayLeft) {
   for (const auto& made : {SpeechPauseVowels, +[] { return VowelsBetweenPauses(); }}) {
   const Layout layout = made();
-  const int64_t step = (layout.pauseFrom + layout.pauseEnd) / 2;
-  const Truth stepped = [=](int64_t n) { return n < step ? kBefore : kBefore + kPeriod; };
+  const Truth stepped = StepInThePause(layout);
   const Truth constant = [](int64_t) { return kBefore; };
   const FilePair pair = PairOfTruth(layout.reference, stepped, kRate);
   const FilePair twin = PairOfTruth(layout.reference, constant, kRate);
@@ -111,23 +116,20 @@ TEST(Renewal, WithoutTheTrackerTheDelayLeftIsNotVouchedForOnceTheVowelsResume) {
   // frames of the pause itself hold nobody can tell (nor, without a
   // re-check, those of a vowel that swells in as slowly as a period's
   // shift hides).
-  {
-    const Layout layout = VowelsBetweenPauses(8, false);
-    const int64_t step = (layout.pauseFrom + layout.pauseEnd) / 2;
-    const Truth stepped = [=](int64_t n) { return n < step ? kBefore : kBefore + kPeriod; };
-    const Truth constant = [](int64_t) { return kBefore; };
-    const int64_t resumed = layout.pauseEnd + kBefore + kPeriod;  // in the test's count
-    const int64_t end = int64_t(layout.reference.size());
-    const std::vector<RecordedFrame> frames =
-        MeasureTracked(PairOfTruth(layout.reference, stepped, kRate), kDefaultMode, 512, 1000);
-    size_t from = 0;
-    while (from < frames.size() && FirstTestSample(frames[from]) < resumed) ++from;
-    EXPECT_EQ(ReliableOffTruth(frames, stepped, from), "");
-    // The twin whose delay never moved stays reliable there.
-    const std::vector<RecordedFrame> twin =
-        MeasureTracked(PairOfTruth(layout.reference, constant, kRate), kDefaultMode, 512, 1000);
-    EXPECT_GT(ReliableShareAtTruth(twin, constant, resumed, end), 0.9);
-  }
+  const Layout layout = VowelsBetweenPauses(8, false);
+  const Truth stepped = StepInThePause(layout);
+  const Truth constant = [](int64_t) { return kBefore; };
+  const int64_t resumed = layout.pauseEnd + kBefore + kPeriod;  // in the test's count
+  const int64_t end = int64_t(layout.reference.size());
+  const std::vector<RecordedFrame> frames =
+      MeasureTracked(PairOfTruth(layout.reference, stepped, kRate), kDefaultMode, 512, 1000);
+  size_t from = 0;
+  while (from < frames.size() && FirstTestSample(frames[from]) < resumed) ++from;
+  EXPECT_EQ(ReliableOffTruth(frames, stepped, from), "");
+  // The twin whose delay never moved stays reliable there.
+  const std::vector<RecordedFrame> twin =
+      MeasureTracked(PairOfTruth(layout.reference, constant, kRate), kDefaultMode, 512, 1000);
+  EXPECT_GT(ReliableShareAtTruth(twin, constant, resumed, end), 0.9);
 }
 
 TEST(Renewal, WithoutTheTrackerASearchThatMetLookAlikesVouchesForNothingBeforeItsBlocks) {
@@ -136,8 +138,7 @@ TEST(Renewal, WithoutTheTrackerASearchThatMetLookAlikesVouchesForNothingBeforeIt
   // step, where it confirms the delay of after the step. The vowels before
   // the step lie at another, look-alike delay.
   const Layout layout = VowelsBetweenPauses();
-  const int64_t step = (layout.pauseFrom + layout.pauseEnd) / 2;
-  const Truth stepped = [=](int64_t n) { return n < step ? kBefore : kBefore + kPeriod; };
+  const Truth stepped = StepInThePause(layout);
   const std::vector<RecordedFrame> frames = Measure(PairOfTruth(layout.reference, stepped, kRate), kDefaultMode, 512);
   EXPECT_EQ(ReliableOffTruth(frames, stepped), "");
   // The speech after the vowels, where the search confirmed the delay, is reliable.
