@@ -16,6 +16,11 @@ void MathlibMulConjugateC64(const double* x, const double* y, double* out, int64
   SP_RUNNING_KERNEL(spkMulConjugateC64)(x, y, out, bins);
 }
 
+void MathlibSlideProductSumC64(double* sum, const double* x, const double* y, const double* xOut, const double* yOut,
+                               int64_t bins) {
+  SP_RUNNING_KERNEL(spkSlideProductSumC64)(sum, x, y, xOut, yOut, bins);
+}
+
 void MathlibWidenF32ToF64(const float* src, double* dst, int64_t n) {
   SP_RUNNING_KERNEL(spkWidenF32ToF64)(src, dst, n);
 }

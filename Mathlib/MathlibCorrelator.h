@@ -15,6 +15,11 @@ void MathlibNormaliseSlidingF64(SpkSlidingLane* lanes, int32_t count, int64_t fr
 // out[k] = conj(x[k]) * y[k] over `bins` interleaved complex values; out may
 // be x or y.
 void MathlibMulConjugateC64(const double* x, const double* y, double* out, int64_t bins);
+// sum[k] = (sum[k] + conj(x[k]) y[k]) - conj(xOut[k]) yOut[k] over `bins`
+// interleaved complex values; with xOut null only the first product is added
+// (spkSlideProductSumC64 in the kernels' header).
+void MathlibSlideProductSumC64(double* sum, const double* x, const double* y, const double* xOut, const double* yOut,
+                               int64_t bins);
 // dst[i] = src[i], exact.
 void MathlibWidenF32ToF64(const float* src, double* dst, int64_t n);
 // sums[0..2] += the sums of a[i]^2, b[i]^2 and a[i] b[i] over i < n in

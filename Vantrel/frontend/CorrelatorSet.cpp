@@ -16,7 +16,7 @@ constexpr int32_t kReliableBlocks = DELAY_SEARCH_RELIABLE_BLOCKS;
 
 }  // namespace
 
-int CCorrelatorSet::Init(uint32_t blockLen, uint32_t window, int32_t count) {
+int CCorrelatorSet::Init(uint32_t blockLen, uint32_t window, int32_t count, uint32_t frame) {
   Free();
   m_count = count < 1 ? 1 : (count > 2 ? 2 : count);
   m_blockLen = blockLen;
@@ -46,6 +46,7 @@ int CCorrelatorSet::Init(uint32_t blockLen, uint32_t window, int32_t count) {
   }
   if (result != 0 && !m_blockTransforms.Init(blockLen, window)) result = 0;
   if (result != 0 && !m_segments.Init(blockLen, window)) result = 0;
+  if (result != 0 && !m_frameSums.Init(blockLen, window, frame, CWindowSegments::kMinBlocksPerWindow)) result = 0;
   // Refused: no correlators, as before the first Init.
   if (result == 0) Free();
   return result;
@@ -62,6 +63,7 @@ void CCorrelatorSet::ClearHistory() {
   }
   m_blockTransforms.Clear();
   m_segments.Clear();
+  m_frameSums.Clear();
   m_result = CORRRESULT{};
   m_failed = false;
   m_hasPeak = false;
@@ -73,6 +75,7 @@ void CCorrelatorSet::Free() {
   m_count = 0;
   m_blockTransforms.Free();
   m_segments.Free();
+  m_frameSums.Free();
 }
 
 int CCorrelatorSet::Feed(const float* refRing, int refEnd, double refEnergy, const float* testRing, int testEnd,
@@ -103,10 +106,12 @@ int CCorrelatorSet::Feed(const float* refRing, int refEnd, double refEnergy, con
       noteFed(1);
     }
   }
-  UseBlockTransforms(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding);
-  if (UseWindowSegments(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding) &&
-      CBlockCorrelator::ProcessEach(fed, sources, feeding))
-    return 1;
+  bool failed = false;
+  if (!UseFrameSums(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding, &failed)) {
+    UseBlockTransforms(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding);
+    failed = !UseWindowSegments(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding);
+  }
+  if (!failed && CBlockCorrelator::ProcessEach(fed, sources, feeding)) return 1;
   m_failed = true;
   TraceRefusal(RefusalCode::MathFailure, "CCorrelatorSet::Feed", -1,
                "the delay search's transform of %u points failed (out of memory)", m_windowLen);
@@ -136,6 +141,27 @@ void CCorrelatorSet::UseBlockTransforms(const float* refRing, int refEnd, const 
     sources[f].blockSamples = m_blockTransforms.BlockSamples(signal);
     sources[f].windowSamples = m_blockTransforms.WindowSamples(1 - signal);
   }
+}
+
+bool CCorrelatorSet::UseFrameSums(const float* refRing, int refEnd, const float* testRing, int testEnd,
+                                  int ringLength, int64_t streamEnd, CBlockCorrelator* const fed[],
+                                  CBlockCorrelator::Source sources[], int feeding, bool* failed) {
+  // Every feed moves the sums on, fed or not, so that the chain holds.
+  if (!m_frameSums.Usable() || m_count < 2 ||
+      !m_frameSums.Take(m_correlators[0].TransformHandle(), refRing, refEnd, testRing, testEnd, ringLength, streamEnd))
+    return false;
+  // Correlator 0 takes a reference block against the test's window, 1 the
+  // other way round.
+  for (int f = 0; f < feeding; ++f) {
+    const int signal = fed[f] == &m_correlators[0] ? 0 : 1;
+    double* room = fed[f]->CorrelationRoom();
+    if (room == nullptr || !m_frameSums.Correlate(signal, room)) {
+      *failed = true;
+      return true;
+    }
+    sources[f].correlation = room;
+  }
+  return true;
 }
 
 bool CCorrelatorSet::UseWindowSegments(const float* refRing, int refEnd, const float* testRing, int testEnd,

@@ -8,6 +8,7 @@
 
 #include "Vantrel/frontend/BlockCorrelator.h"
 #include "Vantrel/frontend/BlockTransforms.h"
+#include "Vantrel/frontend/FrameSums.h"
 #include "Vantrel/frontend/FrontEndInternal.h"
 #include "Vantrel/frontend/WindowSegments.h"
 
@@ -46,8 +47,10 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // Builds `count` correlators (1 or 2) of the geometry with a history of
   // kHistoryBlocks and clears all energy; returns 1, or 0 when memory runs
   // out (noted as a Memory refusal): the set then has no correlators, feeds
-  // nothing and picks no peak until an Init succeeds.
-  int Init(uint32_t blockLen, uint32_t window, int32_t count);
+  // nothing and picks no peak until an Init succeeds. `frame` is the step
+  // the feeds come at when it is fixed (0: not known): a block of several
+  // frames is then put together frame by frame (CFrameSums).
+  int Init(uint32_t blockLen, uint32_t window, int32_t count, uint32_t frame = 0);
   void Free();
   // Forgets every block and the energy fed so far, keeping the geometry:
   // the next pick starts from an empty history.
@@ -139,6 +142,13 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   void UseBlockTransforms(const float* refRing, int refEnd, const float* testRing, int testEnd, int ringLength,
                        int64_t streamEnd, CBlockCorrelator* const fed[], CBlockCorrelator::Source sources[],
                        int feeding);
+  // Hands the fed correlators their correlations put together frame by
+  // frame, where the feeds come a frame apart and a block is several
+  // frames: true when it did (a feed the frame sums cannot serve goes the
+  // other ways). *failed when a transform failed (no block is then taken).
+  bool UseFrameSums(const float* refRing, int refEnd, const float* testRing, int testEnd, int ringLength,
+                    int64_t streamEnd, CBlockCorrelator* const fed[], CBlockCorrelator::Source sources[], int feeding,
+                    bool* failed);
   // Hands the fed correlators their correlations put together from the
   // kept transforms of stretches, where the window is many blocks long; false
   // when a transform failed (no block is then taken).
@@ -157,6 +167,9 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   CBlockTransforms m_blockTransforms;
   // Where the window is many blocks: the transforms of stretches of each signal.
   CWindowSegments m_segments;
+  // Where the feeds come a frame apart and a block is several frames: the
+  // frames' products, kept summed.
+  CFrameSums m_frameSums;
   int32_t m_fed[2] = {};
   float m_peak[2] = {};
   float m_secondPeak[2] = {};

@@ -88,7 +88,8 @@ int CDelayCompensationImpl::Init(SYSPARA* sysPara, uint32_t outputLength, uint32
   // Without a search the correlators are the smallest there are.
   const bool searches = delay.compensationOn != 0 || delay.trackVariableDelay != 0;
   CDelayEstimator& estimator = m_machine.Estimator();
-  const int r1 = searches ? estimator.InitSearch(settings.searchBlock, m_searchWindow) : estimator.InitSearch(4, 8);
+  const int r1 =
+      searches ? estimator.InitSearch(settings.searchBlock, m_searchWindow, frameLength) : estimator.InitSearch(4, 8);
   if (r1 == 0) return r1;
   return InitRecheckSet(frameLength);
 }

@@ -55,8 +55,8 @@ bool LookAlikesEitherSideIn(CCorrelatorSet& set, const CORRRESULT& pick) {
 
 }  // namespace
 
-int CDelayEstimator::InitSearch(uint32_t block, uint32_t window) {
-  const int r = m_searchSet.Init(block, window, 2);
+int CDelayEstimator::InitSearch(uint32_t block, uint32_t window, uint32_t frame) {
+  const int r = m_searchSet.Init(block, window, 2, frame);
   m_result = nullptr;
   return r;
 }

@@ -54,9 +54,10 @@ class FRONT_END_INTERNAL CDelayEstimator {
   CDelayEstimator(const CDelayEstimator&) = delete;
   CDelayEstimator& operator=(const CDelayEstimator&) = delete;
 
-  // The correlator sets' blocks and windows; each returns 0 when its set
-  // cannot be built. The search's result is gone.
-  int InitSearch(uint32_t block, uint32_t window);
+  // The correlator sets' blocks and windows (and the search's feeds' step,
+  // its frame, where known); each returns 0 when its set cannot be built.
+  // The search's result is gone.
+  int InitSearch(uint32_t block, uint32_t window, uint32_t frame = 0);
   int InitRecheck(uint32_t block, uint32_t window) { return m_recheckSet.Init(block, window, 2); }
 
   // A new run owes nothing to the last one: no blocks, no result.

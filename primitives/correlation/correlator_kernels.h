@@ -23,6 +23,12 @@
 // conjugate (c = -x.im): each product, then re = x.re y.re - c y.im and
 // im = x.re y.im + c y.re. out may be x or y.
 //
+// spkSlideProductSumC64 (sum, x, y, xOut, yOut, bins): sum[k] = (sum[k] +
+// conj(x[k]) y[k]) - conj(xOut[k]) yOut[k] over interleaved complex values,
+// each product rounded as spkMulConjugateC64 rounds it: a running sum of
+// products, one entering and one leaving. With xOut null only the entering
+// product is added. sum shares no element with the others.
+//
 // spkWidenF32ToF64 (src, dst, n): dst[i] = src[i], exact; no overlap.
 //
 // spkCountTiesF32 (v, n, bound, atLeast, last): how many of v[0, n) are at
@@ -100,6 +106,8 @@ struct SpkTies {
   X(void, spkNormaliseSlidingF64,                                                                                      \
     (SpkSlidingLane * lanes, int32_t count, int64_t from, int64_t n, int64_t b, double bound))                         \
   X(void, spkMulConjugateC64, (const double* x, const double* y, double* out, int64_t bins))                           \
+  X(void, spkSlideProductSumC64,                                                                                       \
+    (double* sum, const double* x, const double* y, const double* xOut, const double* yOut, int64_t bins))            \
   X(void, spkWidenF32ToF64, (const float* src, double* dst, int64_t n))                                                \
   X(void, spkStretchSumsF32, (const float* a, const float* b, int64_t n, double* sums))                                \
   X(int64_t, spkCountTiesF32, (const float* v, int64_t n, float bound, bool atLeast, int64_t* last))                   \

@@ -91,6 +91,8 @@ const SlidingFn kSliding[] = SP_VARIANT_TABLE(spkNormaliseSlidingF64);
 
 using MulConjugateFn = void (*)(const double*, const double*, double*, int64_t);
 const MulConjugateFn kMulConjugate[] = SP_VARIANT_TABLE(spkMulConjugateC64);
+using SlideProductSumFn = void (*)(double*, const double*, const double*, const double*, const double*, int64_t);
+const SlideProductSumFn kSlideProductSum[] = SP_VARIANT_TABLE(spkSlideProductSumC64);
 using WidenFn = void (*)(const float*, double*, int64_t);
 const WidenFn kWiden[] = SP_VARIANT_TABLE(spkWidenF32ToF64);
 using CountTiesFn = int64_t (*)(const float*, int64_t, float, bool, int64_t*);
@@ -224,6 +226,45 @@ TEST_P(CorrelatorKernelsTest, MulConjugateExactOnIntegersAndAlikeInEverySet) {
     const double re = xRe * yRe - c * yIm, im = xRe * yIm + c * yRe;
     EXPECT_EQ(Bits(got[2 * k]), Bits(re)) << "bin " << k;
     EXPECT_EQ(Bits(got[2 * k + 1]), Bits(im)) << "bin " << k;
+  }
+}
+
+// The running sum of products: values that round, bit for bit against the
+// sum plus the entering product (rounded as the multiply above rounds it)
+// minus the leaving one, with and without a leaving product, odd and even
+// lengths and unaligned arrays.
+TEST_P(CorrelatorKernelsTest, SlideProductSumAddsTheEnteringProductAndTakesOutTheLeaving) {
+  auto product = [](const std::vector<double>& x, const std::vector<double>& y, int64_t k, double* re, double* im) {
+    const double xRe = x[2 * k], c = -x[2 * k + 1], yRe = y[2 * k], yIm = y[2 * k + 1];
+    *re = xRe * yRe - c * yIm;
+    *im = xRe * yIm + c * yRe;
+  };
+  for (int64_t bins : {1, 4, 37}) {
+    const std::vector<double> sum0 = corr_test::Signal<double>(2 * bins, 5);
+    const std::vector<double> x = corr_test::Signal<double>(2 * bins, 6), y = corr_test::Signal<double>(2 * bins, 7);
+    const std::vector<double> xOut = corr_test::Signal<double>(2 * bins, 8);
+    const std::vector<double> yOut = corr_test::Signal<double>(2 * bins, 9);
+    for (bool leaving : {false, true})
+      for (int64_t offset : {0, 8}) {
+        SCOPED_TRACE(testing::Message() << "bins " << bins << " leaving " << leaving << " offset " << offset);
+        PlacedArray<double> sum(sum0, offset), a(x, offset), b(y, offset), c(xOut, offset), d(yOut, offset);
+        kSlideProductSum[SetIndex()](sum.data(), a.data(), b.data(), leaving ? c.data() : nullptr,
+                                     leaving ? d.data() : nullptr, bins);
+        std::vector<double> want = sum0;
+        for (int64_t k = 0; k < bins; ++k) {
+          double re = 0.0, im = 0.0;
+          product(x, y, k, &re, &im);
+          want[2 * k] += re;
+          want[2 * k + 1] += im;
+          if (!leaving) continue;
+          product(xOut, yOut, k, &re, &im);
+          want[2 * k] -= re;
+          want[2 * k + 1] -= im;
+        }
+        const std::vector<double> got = sum.Get();
+        for (int64_t i = 0; i < 2 * bins; ++i) EXPECT_EQ(Bits(got[i]), Bits(want[i])) << "value " << i;
+        EXPECT_TRUE(sum.GuardsIntact());
+      }
   }
 }
 

@@ -1094,3 +1094,128 @@ TEST(CorrelatorSetBlockChain, NewestAndMeanVectorsMatchTheNaiveCorrelationFeedAf
   }
   EXPECT_FALSE(set.Failed());
 }
+
+namespace {
+
+// A block of several frames fed frame after frame, as the start-up search's
+// set is: each frame and each short stretch is transformed once, and a
+// block's correlation is put together from its frames' products. The test
+// lags the reference by `lag` samples under noise of its own and sits 3
+// places further on in its ring. Frames of a power of two, and of one that
+// is not (its stretches reach fewer samples than their transforms hold).
+struct FrameChainFeed {
+  uint32_t frame, block, window;
+  int ring;
+  FrameChainFeed(uint32_t frameLen, uint32_t blocks, uint32_t windowLen, int lag)
+      : frame(frameLen), block(frameLen * blocks), window(windowLen), ring(int(windowLen) + 3 * int(frameLen) + 5),
+        ref(Noise(40000, 71)), test(ref.size()) {
+    const std::vector<float> noise = Noise(ref.size(), 72, 1000.0f);
+    for (size_t n = 0; n < test.size(); ++n) {
+      const int64_t from = int64_t(n) - lag;
+      test[n] = (from >= 0 && from < int64_t(ref.size()) ? ref[from] : 0.0f) + noise[n];
+    }
+  }
+  // Writes the rings on to `end` and feeds (with no energy when quiet).
+  void Feed(CCorrelatorSet& set, std::vector<float>& refRing, std::vector<float>& testRing, int64_t end, bool quiet) {
+    for (; count < end; ++count) {
+      refRing[count % ring] = ref[count];
+      testRing[(count + 3) % ring] = test[count];
+    }
+    const double energy = quiet ? 0.0 : 1e12;
+    set.Feed(refRing.data(), int(count % ring), energy, testRing.data(), int((count + 3) % ring), energy, ring, count);
+  }
+  // Every newest vector of both correlators against the naive correlation
+  // of its block and window ending at `end`.
+  void Check(CCorrelatorSet& set, int64_t end) const {
+    for (int c = 0; c < 2; ++c) {
+      const std::vector<float>& blockSignal = c == 0 ? ref : test;
+      const std::vector<float>& windowSignal = c == 0 ? test : ref;
+      const float* v = nullptr;
+      int32_t divisor = 0;
+      set.Correlator(c).MaxSigned(nullptr, nullptr, nullptr, nullptr, &v, &divisor, 1, 1);
+      ASSERT_NE(v, nullptr);
+      for (uint32_t lag = 0; lag <= window - block; ++lag)
+        ASSERT_NEAR(v[(lag + block) % window],
+                    double(NaiveNormalised(&blockSignal[end - block], block, &windowSignal[end - window], lag)), 1e-5)
+            << "end " << end << " correlator " << c << " lag " << lag;
+    }
+  }
+
+  std::vector<float> ref, test;
+  int64_t count = 0;  // samples written
+};
+
+}  // namespace
+
+// Fed frame after frame past the sums' refresh, with quiet frames (no block
+// taken, the chain goes on), a frame left out and rings that start over on
+// other signals (the chain starts again): every newest vector of both
+// correlators matches the naive normalised correlation of its block and
+// window, and the picks find the delay.
+TEST(CorrelatorSetFrameChain, NewestVectorsMatchTheNaiveCorrelationFeedAfterFeed) {
+  struct Case {
+    uint32_t frame, blocks, window;
+    int lag;
+  };
+  for (const Case& c : {Case{64, 4, 1024, 300}, Case{48, 3, 576, -100}}) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.frame);
+    FrameChainFeed feed(c.frame, c.blocks, c.window, c.lag);
+    CCorrelatorSet set;
+    ASSERT_EQ(set.Init(feed.block, feed.window, 2, feed.frame), 1);
+    std::vector<float> refRing(feed.ring), testRing(feed.ring);
+    int64_t end = feed.ring;
+    for (int k = 0; k < 150; ++k) {
+      const bool quiet = k % 13 == 5;
+      // A frame left out: the sums start again from the blocks' frames.
+      end += k == 90 ? 2 * int64_t(feed.frame) : feed.frame;
+      feed.Feed(set, refRing, testRing, end, quiet);
+      if (!quiet) feed.Check(set, end);
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_FALSE(set.Failed());
+    CORRRESULT* picked = nullptr;
+    int ok = 0;
+    set.PickBest(&ok, &picked, 0, 0);
+    EXPECT_EQ(picked->delay, -c.lag);
+  }
+}
+
+// Memory refused while such a set is built, or while a feed transforms its
+// frames: the set refuses, or the feed goes the whole-window way or fails
+// and takes no block; the next set built and fed finds the delay.
+TEST(CorrelatorSetFrameChain, RefusedMemoryTakesNoBlockAndTheNextSetMeasures) {
+  SetTraceMask(0);
+  const int64_t requests = ForEachAllocationFailure([&](int64_t k) {
+    SCOPED_TRACE(k);
+    FrameChainFeed feed(64, 4, 1024, 300);
+    CCorrelatorSet set;
+    std::vector<float> refRing(feed.ring), testRing(feed.ring);
+    int built = 0;
+    bool reached = false;
+    {
+      RefusalReason reason;
+      const RefusalScope scope(&reason);
+      FailNthAllocation failure(k);
+      built = set.Init(feed.block, feed.window, 2, feed.frame);
+      if (built != 0) feed.Feed(set, refRing, testRing, feed.ring, false);
+      reached = failure.Reached();
+    }
+    if (!reached) return false;
+    if (built != 0 && !set.Failed()) feed.Check(set, feed.ring);
+    if (built != 0 && set.Failed()) {
+      EXPECT_EQ(set.Correlator(0).Blocks(), 0);
+      EXPECT_EQ(set.Correlator(1).Blocks(), 0);
+    }
+    CCorrelatorSet next;
+    EXPECT_EQ(next.Init(feed.block, feed.window, 2, feed.frame), 1);
+    FrameChainFeed again(64, 4, 1024, 300);
+    for (int f = 0; f < 20; ++f) again.Feed(next, refRing, testRing, again.ring + f * int64_t(again.frame), false);
+    CORRRESULT* picked = nullptr;
+    int ok = 0;
+    next.PickBest(&ok, &picked, 0, 0);
+    EXPECT_EQ(picked->delay, -300);
+    return true;
+  });
+  EXPECT_GE(requests, 2);
+  SetTraceMask(TRACE_MASK_BEFORE_LOAD);
+}
