@@ -143,20 +143,22 @@ struct RingPair {
   }
 };
 
-// 8192-sample blocks against a 65536-sample window: the search geometry of
-// the default range at 48 kHz.
+// 8192-sample blocks against a 65536-sample window, fed frame after frame:
+// the search geometry of the default range at 48 kHz. Each round starts a
+// chain of frames anew, as a search does.
 void BM_SearchFeeds(benchmark::State& state) {
   constexpr uint32_t kBlock = 8192, kWindow = 65536, kFeeds = 16;
   constexpr int kRing = 3 * int(kWindow);
   const RingPair rings(kRing, 5, kLag);
   const std::vector<float>&reference = rings.reference, &test = rings.test;
   CCorrelatorSet set;
-  set.Init(kBlock, kWindow, 2);
+  set.Init(kBlock, kWindow, 2, kFrame);
   int round = 0;
   for (auto _ : state) {
     for (uint32_t k = 0; k < kFeeds; ++k) {
-      const int end = int((k * kFrame + uint32_t(round) * 77) % kRing);
-      set.Feed(reference.data(), end, 1e9, test.data(), end, 1e9, kRing);
+      const int64_t streamEnd = kRing + int64_t(round) * 77 + int64_t(k) * kFrame;
+      const int end = int(streamEnd % kRing);
+      set.Feed(reference.data(), end, 1e9, test.data(), end, 1e9, kRing, streamEnd + int64_t(round) * kRing);
       int ok = 0;
       CORRRESULT* result = nullptr;
       set.PickBest(&ok, &result, 1, 0);
