@@ -16,6 +16,10 @@ void MathlibMulConjugateC64(const double* x, const double* y, double* out, int64
   SP_RUNNING_KERNEL(spkMulConjugateC64)(x, y, out, bins);
 }
 
+void MathlibWindowProductC64(const double* const* blocks, int32_t count, const double* x, double* out, int64_t bins) {
+  SP_RUNNING_KERNEL(spkWindowProductC64)(blocks, count, x, out, bins);
+}
+
 void MathlibSlideProductSumC64(double* sum, const double* x, const double* y, const double* xOut, const double* yOut,
                                int64_t bins) {
   SP_RUNNING_KERNEL(spkSlideProductSumC64)(sum, x, y, xOut, yOut, bins);

@@ -15,6 +15,10 @@ void MathlibNormaliseSlidingF64(SpkSlidingLane* lanes, int32_t count, int64_t fr
 // out[k] = conj(x[k]) * y[k] over `bins` interleaved complex values; out may
 // be x or y.
 void MathlibMulConjugateC64(const double* x, const double* y, double* out, int64_t bins);
+// conj(x[k]) times bin k of a window of `count` (2 or 4) blocks, put
+// together from the blocks' zero-padded transforms, oldest first
+// (spkWindowProductC64 in the kernels' header).
+void MathlibWindowProductC64(const double* const* blocks, int32_t count, const double* x, double* out, int64_t bins);
 // sum[k] = (sum[k] + conj(x[k]) y[k]) - conj(xOut[k]) yOut[k] over `bins`
 // interleaved complex values; with xOut null only the first product is added
 // (spkSlideProductSumC64 in the kernels' header).

@@ -161,10 +161,9 @@ bool CBlockCorrelator::Begin(const Source& source) {
   }
   m_newSamples[m_slot] = uint32_t(std::min<int64_t>(moved, m_blockLen));
   m_lastEnd = source.aEnd;
-  // Samples handed over serve only beside both spectra: the whole
-  // transform reads m_x and m_y.
-  const bool given = source.blockSamples != nullptr && source.windowSamples != nullptr &&
-                     source.blockSpectrum != nullptr && source.windowSpectrum != nullptr &&
+  // Samples handed over serve only beside the spectra's product: the
+  // other transforms read m_x and m_y.
+  const bool given = source.blockSamples != nullptr && source.windowSamples != nullptr && source.product != nullptr &&
                      source.correlation == nullptr;
   m_blockIn = given ? source.blockSamples : m_x;
   m_windowIn = given ? source.windowSamples : m_y;
@@ -182,10 +181,9 @@ double CBlockCorrelator::FirstStretchEnergy() const {
 
 bool CBlockCorrelator::Transform(bool normalise, const Source& source, CFftCorrelator::Lane* out) {
   const bool transformed = source.correlation != nullptr ? true
+                           : source.product != nullptr      ? m_fft.TransformProduct(source.product)
                            : source.blockSpectrum == nullptr ? m_fft.Transform(m_x, m_y, m_windowLen)
-                           : source.windowSpectrum != nullptr
-                               ? m_fft.TransformSpectra(source.blockSpectrum, source.windowSpectrum)
-                               : m_fft.TransformWindow(source.blockSpectrum, m_y);
+                                                             : m_fft.TransformWindow(source.blockSpectrum, m_y);
   if (!transformed) return false;
   CFftCorrelator::Lane& lane = *out;
   lane = CFftCorrelator::Lane{};

@@ -59,12 +59,13 @@ class FRONT_END_INTERNAL CBlockCorrelator {
     const float* bRing;
     int bEnd;
     int ringLength;
-    // When given, the spectra of the block and the window (packed half
-    // spectra of W points), which then need no transform of their own;
-    // the block's may come alone.
+    // When given, the block's spectrum (the packed half spectrum of W
+    // points), which then needs no transform of its own.
     const double* blockSpectrum = nullptr;
-    const double* windowSpectrum = nullptr;
-    // When given with both spectra, the block's B samples and the window's
+    // When given, conj(the block's spectrum) times the window's, which then
+    // needs only the inverse.
+    const double* product = nullptr;
+    // When given with the product, the block's B samples and the window's
     // W samples widened to double, which then need no copy of their own.
     const double* blockSamples = nullptr;
     const double* windowSamples = nullptr;

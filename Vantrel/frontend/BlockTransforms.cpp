@@ -86,67 +86,14 @@ bool CBlockTransforms::Take(MathlibHandle* handle, const float* refRing, int ref
   return m_chain == m_blocks;
 }
 
-namespace {
-
-// One bin of block k turned by r quarter turns (times (-i)^r), added to the
-// sum so far (the first term starts it).
-template <int R>
-inline void AddTurned(const double* in, double* re, double* im, bool first) {
-  const double a = in[0];
-  const double b = in[1];
-  const double tr = R == 0 ? a : (R == 1 ? b : (R == 2 ? -a : -b));
-  const double ti = R == 0 ? b : (R == 1 ? -a : (R == 2 ? -b : a));
-  *re = first ? tr : *re + tr;
-  *im = first ? ti : *im + ti;
-}
-
-// Blocks K on of the window at a bin of residue J (mod 4): block k turns it
-// by J k (4 / Blocks) quarter turns.
-template <int Blocks, int J, int K = 1>
-inline void AddLaterBlocks(const double* const in[], size_t offset, double* re, double* im) {
-  if constexpr (K < Blocks) {
-    AddTurned<(J * K * (4 / Blocks)) % 4>(in[K] + offset, re, im, false);
-    AddLaterBlocks<Blocks, J, K + 1>(in, offset, re, im);
-  }
-}
-
-// Bin f (of residue J) of the window of `Blocks` blocks, oldest first.
-template <int Blocks, int J>
-inline void WindowBin(const double* const in[], size_t f, double* out) {
-  double re = 0.0;
-  double im = 0.0;
-  AddTurned<0>(in[0] + 2 * f, &re, &im, true);
-  AddLaterBlocks<Blocks, J>(in, 2 * f, &re, &im);
-  out[2 * f] = re;
-  out[2 * f + 1] = im;
-}
-
-template <int Blocks>
-void PutWindowTogether(const double* const in[], size_t bins, double* out) {
-  size_t f = 0;
-  for (; f + 4 <= bins; f += 4) {
-    WindowBin<Blocks, 0>(in, f, out);
-    WindowBin<Blocks, 1>(in, f + 1, out);
-    WindowBin<Blocks, 2>(in, f + 2, out);
-    WindowBin<Blocks, 3>(in, f + 3, out);
-  }
-  // The last bin, N/2, is a multiple of 4 (N is 8 or more).
-  for (; f < bins; ++f) WindowBin<Blocks, 0>(in, f, out);
-}
-
-}  // namespace
-
-const double* CBlockTransforms::Window(int signal) {
-  // Block k of the window (oldest first) lies k blocks in: bin f turns by
-  // e^(-2 pi i f k / blocks), a quarter turn times f k (times 2 for two
-  // blocks), so each term is the block's bin with its real and imaginary
-  // halves swapped and negated, exactly.
+const double* CBlockTransforms::WindowProduct(int signal, const double* x) {
+  // Block k of the window (oldest first) lies k blocks in: a shift by a
+  // quarter or a half of the window turns each bin by quarter turns, which
+  // is exact. The product follows in the same pass, so that the window is
+  // never stored and read back.
   const double* in[4] = {};
   for (uint32_t k = 0; k < m_blocks; ++k) in[k] = Slot(signal, (m_newest + 1 + k) % m_blocks);
   double* out = m_window[signal];
-  if (m_blocks == 4)
-    PutWindowTogether<4>(in, m_bins / 2, out);
-  else
-    PutWindowTogether<2>(in, m_bins / 2, out);
+  MathlibWindowProductC64(in, int32_t(m_blocks), x, out, int64_t(m_bins / 2));
   return out;
 }

@@ -47,9 +47,11 @@ class FRONT_END_INTERNAL CBlockTransforms {
   // complete or not.
   const double* Block(int signal) const { return Slot(signal, m_newest); }
   bool Taken() const { return m_taken; }
-  // The transform of the window of signal 0 or 1 that ends with its newest
-  // block; valid until the next Take.
-  const double* Window(int signal);
+  // conj(x) times the transform of the window of signal 0 or 1 that ends
+  // with its newest block (x: the other signal's block transform, of as
+  // many bins), rounded as MathlibMulConjugateC64 rounds it; valid until
+  // the next Take.
+  const double* WindowProduct(int signal, const double* x);
   // The samples, widened, of signal 0 or 1's newest block (block values)
   // and of the window that ends with it (window values, valid once Take
   // said the windows can be put together); valid until the next Take.
@@ -69,7 +71,7 @@ class FRONT_END_INTERNAL CBlockTransforms {
   double* m_transforms = nullptr;  // per signal, m_blocks transforms in a ring; the block of all below
   size_t m_pageBytes = 0;
   double* m_input[2] = {};      // the newest blocks, zero-padded
-  double* m_window[2] = {};     // the windows put together
+  double* m_window[2] = {};     // the windows put together, times a block's conjugate
   // Per signal, the samples of the last blocks twice over (slot k at block
   // k and at block k + m_blocks), so that a window is one run of them.
   double* m_samples[2] = {};

@@ -157,10 +157,9 @@ bool CFftCorrelator::Transform(const double* x, const double* y, uint32_t length
   return duvuvRealFftInvF64(m_transformHandle, product, corr, m_order, 2) != 0;
 }
 
-bool CFftCorrelator::TransformSpectra(const double* xSpectrum, const double* ySpectrum) {
+bool CFftCorrelator::TransformProduct(const double* product) {
   if (m_specY == nullptr) return false;
-  MathlibMulConjugateC64(xSpectrum, ySpectrum, m_specX, int32_t(m_length / 2 + 1));
-  return duvuvRealFftInvF64(m_transformHandle, m_specX, m_specY, m_order, 2) != 0;
+  return duvuvRealFftInvF64(m_transformHandle, product, m_specY, m_order, 2) != 0;
 }
 
 bool CFftCorrelator::TransformWindow(const double* xSpectrum, const double* y) {

@@ -41,9 +41,9 @@ class FRONT_END_INTERNAL CFftCorrelator {
   // until the next call. false when the math layer could not transform
   // (no spec, no memory; traced there): Correlation() then means nothing.
   bool Transform(const double* x, const double* y, uint32_t length);
-  // The same sums from the spectra of x and y (packed half spectra of the
-  // length set): the product and the inverse only.
-  bool TransformSpectra(const double* xSpectrum, const double* ySpectrum);
+  // The same sums from conj(x's spectrum) times y's (packed half spectra
+  // of the length set): the inverse only.
+  bool TransformProduct(const double* product);
   // The same sums from the spectrum of x and y itself: y's transform, the
   // product and the inverse.
   bool TransformWindow(const double* xSpectrum, const double* y);

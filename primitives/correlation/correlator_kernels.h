@@ -29,6 +29,14 @@
 // products, one entering and one leaving. With xOut null only the entering
 // product is added. sum shares no element with the others.
 //
+// spkWindowProductC64 (blocks, count, x, out, bins): the product of
+// conj(x[k]) with bin k of a window of `count` (2 or 4) blocks whose
+// zero-padded transforms are blocks[0] (the oldest) .. blocks[count - 1]:
+// block j lies j blocks in, so its bin k turns by (-i)^(k j 4 / count),
+// exactly; the terms are summed in block order (the first starts the sum),
+// and the product is rounded as spkMulConjugateC64 rounds it. out shares no
+// element with the others.
+//
 // spkWidenF32ToF64 (src, dst, n): dst[i] = src[i], exact; no overlap.
 //
 // spkCountTiesF32 (v, n, bound, atLeast, last): how many of v[0, n) are at
@@ -106,6 +114,8 @@ struct SpkTies {
   X(void, spkNormaliseSlidingF64,                                                                                      \
     (SpkSlidingLane * lanes, int32_t count, int64_t from, int64_t n, int64_t b, double bound))                         \
   X(void, spkMulConjugateC64, (const double* x, const double* y, double* out, int64_t bins))                           \
+  X(void, spkWindowProductC64,                                                                                         \
+    (const double* const* blocks, int32_t count, const double* x, double* out, int64_t bins))                         \
   X(void, spkSlideProductSumC64,                                                                                       \
     (double* sum, const double* x, const double* y, const double* xOut, const double* yOut, int64_t bins))            \
   X(void, spkWidenF32ToF64, (const float* src, double* dst, int64_t n))                                                \

@@ -93,6 +93,8 @@ using MulConjugateFn = void (*)(const double*, const double*, double*, int64_t);
 const MulConjugateFn kMulConjugate[] = SP_VARIANT_TABLE(spkMulConjugateC64);
 using SlideProductSumFn = void (*)(double*, const double*, const double*, const double*, const double*, int64_t);
 const SlideProductSumFn kSlideProductSum[] = SP_VARIANT_TABLE(spkSlideProductSumC64);
+using WindowProductFn = void (*)(const double* const*, int32_t, const double*, double*, int64_t);
+const WindowProductFn kWindowProduct[] = SP_VARIANT_TABLE(spkWindowProductC64);
 using WidenFn = void (*)(const float*, double*, int64_t);
 const WidenFn kWiden[] = SP_VARIANT_TABLE(spkWidenF32ToF64);
 using CountTiesFn = int64_t (*)(const float*, int64_t, float, bool, int64_t*);
@@ -265,6 +267,62 @@ TEST_P(CorrelatorKernelsTest, SlideProductSumAddsTheEnteringProductAndTakesOutTh
         for (int64_t i = 0; i < 2 * bins; ++i) EXPECT_EQ(Bits(got[i]), Bits(want[i])) << "value " << i;
         EXPECT_TRUE(sum.GuardsIntact());
       }
+  }
+}
+
+// The window put together from its blocks' zero-padded transforms, times a
+// conjugate: against a naive long-double DFT of the window of N = 32 points,
+// and bit for bit against the sum of the turned blocks in block order times
+// the conjugate as spkMulConjugateC64 rounds it, for 2 and 4 blocks.
+TEST_P(CorrelatorKernelsTest, WindowProductIsTheWindowsTransformTimesTheConjugate) {
+  constexpr int64_t kPoints = 32, kBins = kPoints / 2 + 1;
+  auto dft = [](const std::vector<double>& v) {
+    std::vector<double> out(2 * kBins);
+    for (int64_t k = 0; k < kBins; ++k) {
+      long double re = 0.0L, im = 0.0L;
+      for (int64_t n = 0; n < kPoints; ++n) {
+        const long double a = -2.0L * 3.141592653589793238462643383279502884L * k * n / kPoints;
+        re += v[n] * std::cos(a);
+        im += v[n] * std::sin(a);
+      }
+      out[2 * k] = double(re);
+      out[2 * k + 1] = double(im);
+    }
+    return out;
+  };
+  const std::vector<double> samples = corr_test::Signal<double>(kPoints, 11);
+  const std::vector<double> x = dft(corr_test::Signal<double>(kPoints, 12));
+  for (int32_t count : {2, 4}) {
+    SCOPED_TRACE(testing::Message() << count << " blocks");
+    const int64_t block = kPoints / count;
+    std::vector<std::vector<double>> transforms;
+    for (int32_t j = 0; j < count; ++j) {
+      std::vector<double> padded(kPoints, 0.0);
+      std::copy_n(samples.begin() + j * block, block, padded.begin());
+      transforms.push_back(dft(padded));
+    }
+    const double* blocks[4] = {};
+    for (int32_t j = 0; j < count; ++j) blocks[j] = transforms[j].data();
+    std::vector<double> out(2 * kBins, -7.0);
+    kWindowProduct[SetIndex()](blocks, count, x.data(), out.data(), kBins);
+    const std::vector<double> window = dft(samples);
+    for (int64_t k = 0; k < kBins; ++k) {
+      const std::complex<double> want = std::conj(std::complex<double>(x[2 * k], x[2 * k + 1])) *
+                                        std::complex<double>(window[2 * k], window[2 * k + 1]);
+      EXPECT_NEAR(out[2 * k], want.real(), 1e-12) << "bin " << k;
+      EXPECT_NEAR(out[2 * k + 1], want.imag(), 1e-12) << "bin " << k;
+      // The plain arithmetic: (-i)^r as swapped and negated halves, exactly.
+      double re = transforms[0][2 * k], im = transforms[0][2 * k + 1];
+      for (int32_t j = 1; j < count; ++j) {
+        const double a = transforms[j][2 * k], b = transforms[j][2 * k + 1];
+        const int64_t r = (k * j * (4 / count)) % 4;
+        re += r == 0 ? a : (r == 1 ? b : (r == 2 ? -a : -b));
+        im += r == 0 ? b : (r == 1 ? -a : (r == 2 ? -b : a));
+      }
+      const double xRe = x[2 * k], c = -x[2 * k + 1];
+      EXPECT_EQ(Bits(out[2 * k]), Bits(xRe * re - c * im)) << "bin " << k;
+      EXPECT_EQ(Bits(out[2 * k + 1]), Bits(xRe * im + c * re)) << "bin " << k;
+    }
   }
 }
 
