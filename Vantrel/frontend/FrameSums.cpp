@@ -7,6 +7,7 @@
 #include "Mathlib/MathlibRealFft.h"
 #include "Vantrel/frontend/FrontEndAlloc.h"
 #include "Vantrel/frontend/PowerOfTwo.h"
+#include "Vantrel/frontend/RingTail.h"
 
 namespace {
 
@@ -83,22 +84,13 @@ double* CFrameSums::FrameSpectrum(int signal, int64_t f) const {
 
 void CFrameSums::FillInput(int signal, int64_t from, uint32_t count) {
   double* const input = m_input + size_t(signal) * m_length;
-  const int64_t ring = m_ringLength;
   // Samples the ring no longer holds are zeros: the lags worked out never reach them.
-  const int64_t oldest = m_streamEnd - ring;
+  const int64_t oldest = m_streamEnd - m_ringLength;
   const int64_t begin = std::max(from, oldest);
   const int64_t end = std::max(from + int64_t(count), begin);
   std::fill(input, input + (begin - from), 0.0);
   std::fill(input + (end - from), input + m_length, 0.0);
-  // The count's place p lies in the ring `m_streamEnd - p` samples before the end.
-  int64_t at = (int64_t(m_ends[signal]) - (m_streamEnd - begin)) % ring;
-  if (at < 0) at += ring;
-  for (int64_t p = begin; p < end;) {
-    const int64_t run = std::min(end - p, ring - at);
-    MathlibWidenF32ToF64(m_rings[signal] + at, input + (p - from), run);
-    p += run;
-    at = 0;
-  }
+  WidenRingSpan(m_rings[signal], m_ends[signal], m_ringLength, m_streamEnd, begin, end, input + (begin - from));
 }
 
 bool CFrameSums::TakeFrame(int64_t f) {

@@ -41,3 +41,18 @@ inline const float* RingTailRun(const float* ring, int end, int ringLength, uint
   CopyRingTail(ring, end, ringLength, count, scratch);
   return scratch;
 }
+
+// The samples at places [begin, stop) of a count in which the ring's `end`
+// stands at place streamEnd (every place at or after streamEnd - ringLength),
+// widened into dest from dest[0] on.
+inline void WidenRingSpan(const float* ring, int end, int ringLength, int64_t streamEnd, int64_t begin, int64_t stop,
+                          double* dest) {
+  int64_t at = (int64_t(end) - (streamEnd - begin)) % ringLength;
+  if (at < 0) at += ringLength;
+  for (int64_t p = begin; p < stop;) {
+    const int64_t run = std::min(stop - p, int64_t(ringLength) - at);
+    MathlibWidenF32ToF64(ring + at, dest + (p - begin), run);
+    p += run;
+    at = 0;
+  }
+}

@@ -7,6 +7,7 @@
 #include "Mathlib/MathlibRealFft.h"
 #include "Vantrel/frontend/FrontEndAlloc.h"
 #include "Vantrel/frontend/PowerOfTwo.h"
+#include "Vantrel/frontend/RingTail.h"
 
 namespace {
 
@@ -96,16 +97,7 @@ void CWindowSegments::FillInput(int signal, int64_t origin, int64_t from, int64_
   const int64_t end = std::max(std::min(to, origin + int64_t(m_length)), begin);
   std::fill(m_input, m_input + (begin - origin), 0.0);
   std::fill(m_input + (end - origin), m_input + m_length, 0.0);
-  const int64_t ring = m_ringLength;
-  // The count's place p lies in the ring `m_streamEnd - p` samples before the end.
-  int64_t at = (int64_t(m_ends[signal]) - (m_streamEnd - begin)) % ring;
-  if (at < 0) at += ring;
-  for (int64_t p = begin; p < end;) {
-    const int64_t run = std::min(end - p, ring - at);
-    MathlibWidenF32ToF64(m_rings[signal] + at, m_input + (p - origin), run);
-    p += run;
-    at = 0;
-  }
+  WidenRingSpan(m_rings[signal], m_ends[signal], m_ringLength, m_streamEnd, begin, end, m_input + (begin - origin));
 }
 
 const double* CWindowSegments::StretchTransform(int signal, int64_t stretch, int64_t windowStart) {
