@@ -46,7 +46,6 @@ bool CFrameSums::Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t 
     m_stretchHeld = carver.Take<int64_t>(2 * size_t(slots));
     m_sums = carver.Take<double>(2 * size_t(m_runs) * m_bins);
     m_input = carver.Take<double>(2 * size_t(m_length));
-    m_product = carver.Take<double>(m_bins);
     m_inverse = carver.Take<double>(m_length);
     return carver.Used();
   };
@@ -67,7 +66,7 @@ void CFrameSums::Free() {
   FreePages(m_pages, m_pageBytes);
   m_pageBytes = 0;
   m_slots = 0;
-  m_frames = m_stretches = m_sums = m_input = m_product = m_inverse = nullptr;
+  m_frames = m_stretches = m_sums = m_input = m_inverse = nullptr;
   m_stretchHeld = nullptr;
   m_streamEnd = -1;
 }

@@ -104,8 +104,7 @@ class FRONT_END_INTERNAL CFrameSums {
   int64_t* m_stretchHeld = nullptr;  // per signal and slot: the stretch it holds, or none
   double* m_sums = nullptr;       // per block signal, m_runs sums
   double* m_input = nullptr;      // m_length samples
-  double* m_product = nullptr;    // m_bins
-  double* m_inverse = nullptr;    // m_length
+  double* m_inverse = nullptr;    // m_length: a run whose lags begin below 0
   MathlibHandle* m_handle = nullptr;
   const float* m_rings[2] = {};
   int m_ends[2] = {};
