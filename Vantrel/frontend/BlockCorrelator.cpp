@@ -63,11 +63,9 @@ bool CBlockCorrelator::Allocate() {
   // the last Clear (blocks reaching H); the window is written whole by
   // each Process, the peak scratch by each search; the sums start at 0
   // and the block stays 0 beyond B for good.
-  const size_t bytes = CarveArrays(nullptr);
-  m_block = AllocatePages(bytes, "the delay search's correlators");
+  m_block = AllocateCarved([this](void* block) { return CarveArrays(block); }, &m_blockBytes,
+                           "the delay search's correlators");
   if (m_block == nullptr) return false;
-  m_blockBytes = bytes;
-  CarveArrays(m_block);
   m_carvedWindow = m_windowLen;
   m_carvedHistory = m_historySize;
   m_carvedVector = VectorLength();

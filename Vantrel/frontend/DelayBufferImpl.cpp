@@ -85,16 +85,13 @@ bool CDelayBufferImpl::AllocateBuffers(int64_t length) {
         m_blockStatus[direction][channel] = carver.Take<uint8_t>(size_t(blocks));
     return carver.Used();
   };
-  const size_t bytes = carve(nullptr);
-  m_rings = AllocatePages(bytes, "the delay buffer's rings");
+  m_rings = AllocateCarved(carve, &m_ringsBytes, "the delay buffer's rings");
   if (m_rings == nullptr) {
     FreeBuffers();
     ShowErrorMessage("CDelayBufferImpl", "AllocateBuffers()", ERRORCODE_OUT_OF_MEMORY);
     VANTREL_TRACE(TRACE_ORDINARY, "CDelayCompensation::AllocateBuffers(), out of memory\n");
     return false;
   }
-  m_ringsBytes = bytes;
-  carve(m_rings);
   m_ringsZero = true;
   return true;
 }

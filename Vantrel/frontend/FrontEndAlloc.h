@@ -43,6 +43,19 @@ void* AllocatePages(size_t bytes, const char* purpose,
                     const std::source_location where = std::source_location::current());
 // Releases a block of AllocatePages of that size; null is ignored.
 void FreePages(void*& block, size_t bytes);
+// Sizes an owner's arrays with carve(nullptr) (an ArrayCarver's Used()),
+// takes a block of pages that large and carves it with carve(block): the
+// block, its size in *bytes. Null when memory runs out (noted as above):
+// carve(nullptr) then leaves the arrays null, and *bytes is 0.
+template <typename Carve>
+void* AllocateCarved(Carve carve, size_t* bytes, const char* purpose,
+                     const std::source_location where = std::source_location::current()) {
+  const size_t wanted = carve(nullptr);
+  void* block = AllocatePages(wanted, purpose, where);
+  *bytes = block != nullptr ? wanted : 0;
+  if (block != nullptr) carve(block);
+  return block;
+}
 // Carves consecutive arrays, each on a cache-line boundary, from a block:
 // with a null block it only adds up the bytes they take.
 class ArrayCarver {

@@ -40,14 +40,8 @@ bool CWindowSegments::Init(uint32_t block, uint32_t window) {
     m_sums = carver.Take<double>(m_length);
     return carver.Used();
   };
-  m_pageBytes = carve(nullptr);
-  m_pages = AllocatePages(m_pageBytes, "the long search's stretch transforms");
-  if (m_pages == nullptr) {
-    m_pageBytes = 0;
-    carve(nullptr);
-    return false;
-  }
-  carve(m_pages);
+  m_pages = AllocateCarved(carve, &m_pageBytes, "the long search's stretch transforms");
+  if (m_pages == nullptr) return false;
   m_slots = slots;
   Clear();
   return true;

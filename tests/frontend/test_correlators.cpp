@@ -22,6 +22,14 @@
 
 namespace {
 
+// The set's pick over the whole history (by signed value), as a copy.
+CORRRESULT Picked(CCorrelatorSet& set) {
+  CORRRESULT* result = nullptr;
+  int ok = 0;
+  set.PickBest(&ok, &result, 0, 0);
+  return *result;
+}
+
 // sum_j x[j] y[j + lag] / sqrt(sum x^2 * sum over the same stretch of y^2).
 long double NaiveNormalised(const float* x, size_t blockLen, const float* y, size_t lag) {
   long double xy = 0, xx = 0, yy = 0;
@@ -802,11 +810,9 @@ TEST_F(CorrelatorSetTest, OutOfMemoryRefusesInitAndTheNextInitMeasures) {
     }
     EXPECT_EQ(set.Init(kBlock, kWindow, 2), 1);
     FeedBlocks(set, -100, 16);
-    CORRRESULT* picked = nullptr;
-    int ok = 0;
-    set.PickBest(&ok, &picked, 0, 0);
-    EXPECT_EQ(picked->delay, -100);
-    EXPECT_EQ(picked->flags, CORR_STRONG_PEAK | CORR_ENOUGH_DATA);
+    const CORRRESULT picked = Picked(set);
+    EXPECT_EQ(picked.delay, -100);
+    EXPECT_EQ(picked.flags, CORR_STRONG_PEAK | CORR_ENOUGH_DATA);
     return true;
   });
   EXPECT_GE(requests, 3);
@@ -1012,10 +1018,7 @@ TEST(CorrelatorSetLongWindow, RefusedMemoryTakesNoBlockAndTheNextSetMeasures) {
     EXPECT_EQ(next.Init(F::kBlock, F::kWindow, 2), 1);
     LongWindowFeed again(0);
     for (int frame = 0; frame < 16; ++frame) EXPECT_EQ(again.Feed(next, refRing, testRing, frame, false), 1);
-    CORRRESULT* picked = nullptr;
-    int ok = 0;
-    next.PickBest(&ok, &picked, 0, 0);
-    EXPECT_EQ(picked->delay, -300);
+    EXPECT_EQ(Picked(next).delay, -300);
     return true;
   });
   EXPECT_GE(requests, 2);
@@ -1173,10 +1176,7 @@ TEST(CorrelatorSetFrameChain, NewestVectorsMatchTheNaiveCorrelationFeedAfterFeed
       if (HasFatalFailure()) return;
     }
     EXPECT_FALSE(set.Failed());
-    CORRRESULT* picked = nullptr;
-    int ok = 0;
-    set.PickBest(&ok, &picked, 0, 0);
-    EXPECT_EQ(picked->delay, -c.lag);
+    EXPECT_EQ(Picked(set).delay, -c.lag);
   }
 }
 
@@ -1210,10 +1210,7 @@ TEST(CorrelatorSetFrameChain, RefusedMemoryTakesNoBlockAndTheNextSetMeasures) {
     EXPECT_EQ(next.Init(feed.block, feed.window, 2, feed.frame), 1);
     FrameChainFeed again(64, 4, 1024, 300);
     for (int f = 0; f < 20; ++f) again.Feed(next, refRing, testRing, again.ring + f * int64_t(again.frame), false);
-    CORRRESULT* picked = nullptr;
-    int ok = 0;
-    next.PickBest(&ok, &picked, 0, 0);
-    EXPECT_EQ(picked->delay, -300);
+    EXPECT_EQ(Picked(next).delay, -300);
     return true;
   });
   EXPECT_GE(requests, 2);
