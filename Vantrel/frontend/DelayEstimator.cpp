@@ -308,6 +308,7 @@ void CDelayEstimator::JudgeFrameAt(const EstimationBlocks& blocks, uint32_t fram
 
 FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength,
                                                   bool handedOut) {
+  m_ownJudged = false;
   if (m_result == nullptr) return FrameAtDelay::Quiet;
   return JudgeOwnSamples(blocks, frameLength, m_result->delay, m_confirmation.Quality(),
                          handedOut ? OwnJudgement::Untracked : OwnJudgement::UntrackedBeforeOutput);
@@ -324,8 +325,10 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   // A very short frame says little by itself: short frames are judged
   // together, once they hold kLeastJudgedSamples.
   m_unjudgedSamples += frameLength;
+  m_ownJudged = false;
   if (m_unjudgedSamples < kLeastJudgedSamples) return FrameAtDelay::Quiet;
   m_unjudgedSamples = 0;
+  m_ownJudged = true;
   const uint32_t samples = std::max(frameLength, kLeastJudgedSamples);
   const StretchSums frame = RingDotSums(blocks.refRing, blocks.refEnd, d < 0 ? -d : 0, blocks.testRing, blocks.testEnd,
                                         d > 0 ? d : 0, blocks.ringLength, samples);

@@ -173,6 +173,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   static constexpr uint32_t kLeastJudgedSamples = 512;
   // `handedOut`: the frame is handed out, at the delay the search settled on.
   FrameAtDelay JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength, bool handedOut);
+  // The last judgement of a frame's own samples read them: a short frame
+  // waits until kLeastJudgedSamples are in, and says Quiet meanwhile.
+  bool OwnSamplesJudged() const { return m_ownJudged; }
   // The same for a tracked frame at the delay the search found first
   // (`searchQuality`: its correlation, percent), where the re-check's
   // blocks already keep the floors.
@@ -308,6 +311,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   double m_pairedAb = 0.0;
   CFrameSpread m_spread;  // of the untracked frames that held
   int64_t m_unjudgedSamples = 0;  // frames' samples since the last judged
+  bool m_ownJudged = false;
   bool m_seesLookAlikes = false;
   bool m_blocksSayMoved = false;
   // The newest block, at its last feed, peaks strongly clearly off the

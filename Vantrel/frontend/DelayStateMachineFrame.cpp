@@ -1,6 +1,8 @@
 // The delay state machine's frame: the hold, the end of the input, one step
 // of the state, the tracking of a varying delay, the pauses, and the gate's
 // decision; then, once the stage has fetched, the frame's second half.
+#include <algorithm>
+
 #include "Vantrel/FrameData.h"
 #include "Vantrel/frontend/DelayStateMachine.h"
 
@@ -108,7 +110,14 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     // the frames' own samples, which then doubt the delay. Padding before
     // an input's start or past its end is no silence of the signal.
     FrameAtDelay own = m_estimator.JudgeUntrackedFrame(facts.blocks, m_settings.frameLength, facts.handsOut);
-    if (frame.realSamples < frame.samples.end - frame.samples.first) own = FrameAtDelay::Quiet;
+    const bool padded = frame.realSamples < frame.samples.end - frame.samples.first;
+    if (padded) own = FrameAtDelay::Quiet;
+    // The one delay cannot be seen through a pause of the reference: a
+    // step inside it would leave the frames there silent at either delay.
+    const int64_t judged = std::max<int64_t>(m_settings.frameLength, CDelayEstimator::kLeastJudgedSamples);
+    if (m_estimator.OwnSamplesJudged() && !padded)
+      m_gate.NoteBlocks(own == FrameAtDelay::Quiet, end - judged, int64_t(CCorrelatorSet::kHistoryBlocks / 2) * judged);
+    evidence.inPause = m_gate.InPause(end);
     if (!CheckHolds(facts, end, own) || own == FrameAtDelay::Unpaired) evidence.blocksSayOtherwise = true;
   }
   frame.predicted = track.predicted;

@@ -17,7 +17,7 @@ bool BeyondRange(int64_t delay, int64_t maxDelay) { return std::llabs(delay) > m
 bool WithinReach(const ReliableEvidence& e) {
   const SampleSpan& blocks = e.confirmation.blocks;
   const SampleSpan& frame = e.frame.samples;
-  if (e.inPause || frame.first < blocks.first) return false;
+  if (frame.first < blocks.first) return false;
   const bool pauseBetween = e.pauseEnd >= 0 && e.pauseEnd > blocks.first && e.pauseEnd < frame.end;
   return !pauseBetween;
 }
@@ -46,7 +46,7 @@ bool AtConfirmedDelay(const ReliableEvidence& e) {
 // at only seconds later; the check then vouches only where the re-check's
 // blocks tell the delay from its look-alikes.
 bool SearchDelayVouches(const ReliableEvidence& e) {
-  if (!e.searchDelayHolds || e.inPause || BeyondRange(e.frame.delay, e.maxDelay)) return false;
+  if (!e.searchDelayHolds || BeyondRange(e.frame.delay, e.maxDelay)) return false;
   const bool pauseSeen = e.pauseEnd >= 0;
   return !pauseSeen || e.toldDelayApart;
 }
@@ -56,7 +56,7 @@ bool SearchDelayVouches(const ReliableEvidence& e) {
 bool CReliableGate::Reliable(const ReliableEvidence& e) {
   const ConfirmationEvidence& confirmation = e.confirmation;
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
-  if (e.frame.realSamples < frameLength) return false;
+  if (e.frame.realSamples < frameLength || e.inPause) return false;
   if (e.tracked && SearchDelayVouches(e)) return true;
   if (std::abs(e.frame.quality) < std::min(double(kStrongQuality), e.frame.strongQuality)) return false;
   if (confirmation.by == ConfirmedBy::Nobody || !confirmation.rootedInSearch) return false;

@@ -5,7 +5,9 @@
 // the frame's delay is final. A frame is reliable when all of 1-6 hold, or 7:
 //  1. its state holds a delay in force (Vouch), every sample of the frame
 //     is input of both signals (none is padding before an input's start or
-//     past its end) and its quality is that of a strong peak (tracked, at
+//     past its end), it lies in no pause (in either mode: a step inside
+//     one leaves its frames as silent at the new delay as at the old), and
+//     its quality is that of a strong peak (tracked, at
 //     the delay the search's long blocks placed, where the newest re-check
 //     block peaks nowhere clearly higher than there, or the mean of the
 //     re-check's blocks peaks exactly there and the block's rival peak
@@ -187,8 +189,9 @@ struct ReliableEvidence {
   // Where the last pause of the signal ended (-1: none): blocks before it
   // vouch for nothing after it.
   int64_t pauseEnd = -1;
-  // The frame lies in a pause: its blocks have been too weak to correlate
-  // for a pause's length.
+  // The frame lies in a pause: its re-check blocks (tracked), or its own
+  // samples' reference (without the tracker: below the reference's floor),
+  // have been too weak for a pause's length.
   bool inPause = false;
   // The newest blocks' strong peak lies clearly off the frame's delay, or
   // they see look-alikes a period either way of it, or the frame holds
@@ -230,7 +233,8 @@ class FRONT_END_INTERNAL CReliableGate {
   int32_t Decide(const ReliableEvidence& evidence, int32_t status) const;
 
   // Tracks the pauses of the signal: one call per frame in which the
-  // re-check ran or found the blocks too weak. A run of weak frames of at
+  // re-check ran or found the blocks too weak (tracked), or the frame's own
+  // samples were judged (without the tracker). A run of weak frames of at
   // least `pauseSamples` is a pause; true on the frame that ends one.
   bool NoteBlocks(bool weak, int64_t blockFirst, int64_t pauseSamples);
   int64_t PauseEnd() const { return m_pauseEnd; }

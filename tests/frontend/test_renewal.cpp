@@ -109,13 +109,11 @@ TEST(Renewal, AStepOfOnePitchPeriodInAPauseIsNotRenewedAtTheDelayLeft) {
   }
 }
 
-TEST(Renewal, WithoutTheTrackerTheDelayLeftIsNotVouchedForOnceTheVowelsResume) {
+TEST(Renewal, WithoutTheTrackerTheDelayLeftIsNotVouchedForInThePauseNorOnceTheVowelsResume) {
   // The one delay found at the start stands; once the vowels resume, the
   // frames at their quick onsets fall short of it, and a look at the delay
   // and a few lags about it holds there as well as a period away. What the
-  // frames of the pause itself hold nobody can tell (nor, without a
-  // re-check, those of a vowel that swells in as slowly as a period's
-  // shift hides).
+  // frames deep in the pause hold nobody can tell: they say uncertain.
   const Layout layout = VowelsBetweenPauses(8, false);
   const Truth stepped = StepInThePause(layout);
   const Truth constant = [](int64_t) { return kBefore; };
@@ -123,13 +121,12 @@ TEST(Renewal, WithoutTheTrackerTheDelayLeftIsNotVouchedForOnceTheVowelsResume) {
   const int64_t end = int64_t(layout.reference.size());
   const std::vector<RecordedFrame> frames =
       MeasureTracked(PairOfTruth(layout.reference, stepped, kRate), kDefaultMode, 512, 1000);
-  size_t from = 0;
-  while (from < frames.size() && FirstTestSample(frames[from]) < resumed) ++from;
-  EXPECT_EQ(ReliableOffTruth(frames, stepped, from), "");
-  // The twin whose delay never moved stays reliable there.
+  EXPECT_EQ(ReliableOffTruth(frames, stepped), "");
+  // The twin whose delay never moved stays reliable there but for the
+  // frames deep in its pauses (a third of each).
   const std::vector<RecordedFrame> twin =
       MeasureTracked(PairOfTruth(layout.reference, constant, kRate), kDefaultMode, 512, 1000);
-  EXPECT_GT(ReliableShareAtTruth(twin, constant, resumed, end), 0.9);
+  EXPECT_GT(ReliableShareAtTruth(twin, constant, resumed, end), 0.8);
 }
 
 TEST(Renewal, WithoutTheTrackerASearchThatMetLookAlikesVouchesForNothingBeforeItsBlocks) {
