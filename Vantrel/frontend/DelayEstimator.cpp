@@ -275,7 +275,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
       *quality = QualityPercent(trace.atCurrent);
     }
     m_recheckWeak = double(blocks.testEnergy) <= feedLevel;
-    const bool offDelay = !oneSided && NewestBlockOffDelay();
+    const bool offDelay = !oneSided && NewestBlockOffDelay(blocks);
     const bool frameOff = !oneSided && FrameOffDelay(frame, frameLength);
     m_newestDisagrees = oneSided || offDelay || frameOff;
     m_blocksSayMoved = oneSided || m_offDelayOrChance || frameOff;
@@ -553,7 +553,18 @@ int CDelayEstimator::PickPrecision(const CORRRESULT& pick) {
   return precision;
 }
 
-bool CDelayEstimator::NewestBlockOffDelay() {
+double CDelayEstimator::ReferenceLikeness(const EstimationBlocks& blocks, int32_t lag) const {
+  const int64_t block = m_recheckSet.GetBlockLen();
+  const int64_t back = m_result->delay < 0 ? -int64_t(m_result->delay) : 0;
+  const int64_t apart = std::abs(int64_t(lag));
+  if (back + apart + block > blocks.ringLength) return 0.0;
+  const StretchSums sums = RingDotSums(blocks.refRing, blocks.refEnd, back, blocks.refRing, blocks.refEnd, back + apart,
+                                       blocks.ringLength, block);
+  const double energy = sums.aa * sums.bb;
+  return energy > 0.0 ? sums.ab / std::sqrt(energy) : 0.0;
+}
+
+bool CDelayEstimator::NewestBlockOffDelay(const EstimationBlocks& blocks) {
   // The newest block alone: a step shows there first, while the mean of
   // the blocks still peaks at the delay left. A block that no longer
   // correlates strongly at the delay (half of it past a step) does not
@@ -586,12 +597,27 @@ bool CDelayEstimator::NewestBlockOffDelay() {
   // near-tie margin is a look-alike (a pitch period away on a voiced
   // stretch, a room's reflection), not a step.
   const double margin = searchPlaced ? kNearTiePoints : 1.0;
+  // A rival that the block before peaked at too is where the delay went:
+  // a look-alike's lead comes and goes with the noise, a step's stays.
+  const bool off = std::abs(newest->delay) > CDelayConfirmation::kWithin;
+  const bool persists =
+      off && peak > atDelay && m_rivalSeen && std::abs(newest->delay - m_rivalLag) <= CDelayConfirmation::kWithin;
+  m_rivalSeen = off && peak > atDelay;
+  m_rivalLag = newest->delay;
+  bool elsewhere = off && peak > atDelay + (persists ? 0.0 : margin);
+  // A block as long as a pitch period or two cannot tell the delay from one
+  // a period away: where the reference looks like itself at the rival's lag
+  // as closely as the rival correlates, the noise picked the rival, and the
+  // mean of the blocks, peaking at the delay, has the say.
+  if (elsewhere && !persists && m_meanPicked && std::abs(m_meanPeak) <= CDelayConfirmation::kWithin)
+    elsewhere = 100.0 * ReferenceLikeness(blocks, newest->delay) + kNearTiePoints < peak;
   // The newest block says the delay moved, rather than that it is weak at
   // it, where it correlates there no more than chance, or peaks clearly
-  // higher elsewhere without the mean's grace for a background's rival peaks.
-  const bool elsewhere = std::abs(newest->delay) > CDelayConfirmation::kWithin && peak > atDelay + margin;
-  m_offDelayOrChance = atDelay < SignificantQuality() || (elsewhere && (peak >= kNewestStrongPeak || !meanThere));
-  return atDelay < m_strongAtDelay || (elsewhere && peak >= kNewestStrongPeak);
+  // higher elsewhere without the mean's grace for a background's rival
+  // peaks, or higher again where the block before peaked.
+  m_offDelayOrChance =
+      atDelay < SignificantQuality() || (elsewhere && (peak >= kNewestStrongPeak || !meanThere || persists));
+  return atDelay < m_strongAtDelay || (elsewhere && (peak >= kNewestStrongPeak || persists));
 }
 
 void CDelayEstimator::AddRecheckMonitor(MONITORDATA* monitor, const RecheckTrace& trace) const {

@@ -101,6 +101,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_seesLookAlikes = false;
     m_blocksSayMoved = false;
     m_offDelayOrChance = false;
+    m_rivalSeen = false;
   }
   // One more frame: the re-check has not run in it yet.
   void NextFrame() {
@@ -262,7 +263,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
   bool MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const;
   void FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace);
   int JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, int state);
-  bool NewestBlockOffDelay();
+  bool NewestBlockOffDelay(const EstimationBlocks& blocks);
+  // The normalised correlation of the re-check's newest reference block
+  // with the reference `lag` samples earlier: how far the reference looks
+  // like itself there (a pitch period away on voiced speech).
+  double ReferenceLikeness(const EstimationBlocks& blocks, int32_t lag) const;
   // Untracked frames note the signals' floors; the handed-out ones also
   // teach and face the frames' spread. Tracked frames at the search's
   // delay leave both to the re-check.
@@ -317,6 +322,10 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // The newest block, at its last feed, peaks strongly clearly off the
   // delay, or correlates there no more than chance.
   bool m_offDelayOrChance = false;
+  // The newest block fed last peaked above the delay at m_rivalLag, more
+  // than a drift's step from it.
+  bool m_rivalSeen = false;
+  int32_t m_rivalLag = 0;
   bool m_toldApart = false;
   int32_t m_toldApartAt = 0;
   // The re-check's pick over its blocks in this frame: where it peaked.

@@ -60,7 +60,13 @@
 //     of the blocks' differences;
 //  6. the newest blocks do not put a strong peak clearly off the delay (at
 //     the delay the search placed, beyond the search's near-tie margin: a
-//     pitch period or a reflection away a short block peaks by chance), nor
+//     pitch period or a reflection away a short block peaks by chance;
+//     but by any margin at a lag the block before peaked at too, within 3
+//     samples: a step's lead stays, a look-alike's comes and goes; and
+//     where the mean of the blocks peaks within 3 of the delay, not at a
+//     lag where the reference looks like itself, plus that margin, as
+//     closely as the rival correlates: a block of a pitch period or two
+//     cannot tell the two apart, and the mean has the say), nor
 //     peak within 2 points a pitch period either way of it (a held vowel:
 //     a step of one period looks the same), and
 //     neither side of the frame at the delay holds material against

@@ -67,4 +67,31 @@ TEST(LookAlikes, AStepOfOnePitchPeriodInAHeldVowelIsNotReliableAtTheDelayLeft) {
   }
 }
 
+TEST(LookAlikes, AtAHighRateAStepOfAboutAPitchPeriodInSpeechIsNotReliableAtTheDelayLeft) {
+  // At 96 kHz a re-check block of 1024 samples spans a pitch period or
+  // two: past a step of about a period its peak at the new delay stands
+  // only a point or so above the delay left, block after block, within the
+  // near-tie margin a single block's look-alike is granted.
+  constexpr int kHighRate = 96000;
+  constexpr int kHighBefore = 3200;
+  const std::vector<float> speech = SpeechLike(size_t(12 * kHighRate), kHighRate, 23);
+  const int64_t at = 5 * kHighRate;
+  const int64_t end = int64_t(speech.size());
+  for (const int step : {620, 640}) {
+    const Truth stepped = [=](int64_t n) { return n < at ? kHighBefore : kHighBefore + step; };
+    const FilePair pair = PairOfTruth(speech, stepped, kHighRate);
+    for (const TrackingMode& mode : kTrackedModes) {
+      SCOPED_TRACE(std::string("a step of ") + std::to_string(step) + ", " + mode.name);
+      const std::vector<RecordedFrame> frames = MeasureTracked(pair, mode, 1024, 1000);
+      EXPECT_EQ(ReliableOffTruth(frames, stepped), "");
+      EXPECT_GT(ReliableShareAtTruth(frames, stepped, kHighRate, at), 0.9);
+      // Only a re-check confirms the new delay (the tracker alone follows
+      // it without vouching).
+      if (mode.tracking != 0) {
+        EXPECT_GT(ReliableShareAtTruth(frames, stepped, at + kHighRate, end), 0.8);
+      }
+    }
+  }
+}
+
 }  // namespace

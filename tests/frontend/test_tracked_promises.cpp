@@ -420,12 +420,15 @@ TEST(TrackedPromises, NoiseOrARoomInTheTestAloneLeavesTheDelayReliable) {
     const FilePair* pair;
     Twin plain;
   };
-  // Past the search's first second; the floors as in Twin, by mode. Under
-  // the chord the re-checked modes' floors lie closer to what they reach
-  // (0.46, 0.38): without the mean's say, a block whose rival peak (a
-  // note) stands a few points above the delay keeps under 0.43 and 0.36.
-  const Case cases[] = {{"a chord", &chord, {"past the first second", kMeasureRate, kToEnd, {0.44, 0.37, 0.1}}},
-                        {"a room", &room, {"past the first second", kMeasureRate, kToEnd, {0.43, 0.38, 0.35}}}};
+  // Past the search's first second; the floors as in Twin, by mode. They
+  // lie close to what the modes reach (0.70, 0.57, 0.29 under the chord;
+  // 0.72, 0.68, 0.66 in the room): where a short block's rival peak lies a
+  // pitch period away, at a lag where the reference looks as much like
+  // itself as the rival correlates, it is the noise's pick and the mean of
+  // the blocks has the say; taking it as a step keeps them under 0.47,
+  // 0.39, 0.21 and 0.54, 0.50, 0.48.
+  const Case cases[] = {{"a chord", &chord, {"past the first second", kMeasureRate, kToEnd, {0.65, 0.52, 0.25}}},
+                        {"a room", &room, {"past the first second", kMeasureRate, kToEnd, {0.67, 0.62, 0.6}}}};
   for (const Case& c : cases) {
     for (size_t m = 0; m < kModes; ++m) {
       const std::vector<RecordedFrame> frames = Measure(*c.pair, kTrackedModes[m]);
