@@ -30,6 +30,7 @@ struct DelaySearchRange {
   // The asked range in samples: a delay found beyond it is reported as
   // beyond the range, never as reliable.
   int64_t maxDelaySamples = 0;
+  uint32_t frame = 0;  // samples per frame, the step the search is fed at
 };
 
 // The largest search window: the transforms stop at 2^30 points, and the
@@ -44,14 +45,17 @@ bool ComputeDelaySearchRange(int sampleRate, uint32_t maxDelayMs, uint32_t frame
 
 // Bytes of the search's buffers per point of its window (both correlators
 // with their histories and spectra, the transform's tables, the rings),
-// measured on this component: about 3.8 GB for 2^24 points.
+// measured on this component: about 3.8 GB for 2^24 points. A window of
+// few blocks, whose search puts its blocks together frame by frame, takes
+// the frame transforms on top (about 100 bytes a point more).
 constexpr uint64_t DELAY_SEARCH_BYTES_PER_WINDOW_POINT = 240;
 // Bytes the rings take per sample of a fixed offset between the inputs
 // (two signals, two channels, raw and filtered floats).
 constexpr uint64_t DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE = 32;
 
 // The memory a search over `range` takes, with an inter-input offset of
-// `offsetSamples` (either sign).
+// `offsetSamples` (either sign): the buffers per window point, the frame
+// transforms where they serve, and the rings' room for the offset.
 uint64_t DelaySearchBytes(const DelaySearchRange& range, int64_t offsetSamples = 0);
 
 // The memory a search may take: half the physical memory, and no more than

@@ -8,7 +8,9 @@
 #include <limits>
 
 #include "Mathlib/MathlibRealFftPool.h"
+#include "Vantrel/frontend/FrameSums.h"
 #include "Vantrel/frontend/PowerOfTwo.h"
+#include "Vantrel/frontend/WindowSegments.h"
 
 bool ComputeDelaySearchRange(int sampleRate, uint32_t maxDelayMs, uint32_t frameLength, DelaySearchRange* range) {
   const int r = sampleRate <= 8001 ? 16000 : sampleRate;
@@ -32,6 +34,7 @@ bool ComputeDelaySearchRange(int sampleRate, uint32_t maxDelayMs, uint32_t frame
   range->block = uint32_t(block);
   range->reachSamples = int64_t(window) - int64_t(block);
   range->maxDelaySamples = asked;
+  range->frame = frameLength;
   return true;
 }
 
@@ -44,7 +47,10 @@ bool DelaySearchTransformAvailable(uint32_t window) {
 
 uint64_t DelaySearchBytes(const DelaySearchRange& range, int64_t offsetSamples) {
   const uint64_t offset = uint64_t(offsetSamples < 0 ? -offsetSamples : offsetSamples);
-  return uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT + offset * DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE;
+  const uint64_t frameSums =
+      CFrameSums::BytesFor(range.block, range.window, range.frame, CWindowSegments::kMinBlocksPerWindow);
+  return uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT + frameSums +
+         offset * DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE;
 }
 
 namespace {

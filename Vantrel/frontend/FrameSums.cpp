@@ -22,11 +22,10 @@ uint32_t SlotOf(int64_t q, uint32_t slots) {
 
 }  // namespace
 
-bool CFrameSums::Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow) {
-  Free();
+bool CFrameSums::Shape(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow, uint32_t* slots) {
   if (frame == 0 || block % frame != 0 || block / frame < kMinFramesPerBlock || window % frame != 0 ||
       window < block || window / block >= maxBlocksPerWindow)
-    return true;
+    return false;
   m_frame = frame;
   m_blockFrames = block / frame;
   m_length = PowerOfTwoAtLeast(kMinFramesPerStretch * frame);
@@ -38,18 +37,33 @@ bool CFrameSums::Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t 
   m_runs = std::max<uint32_t>(1, (window - block + runLags - 1) / runLags);
   // The stretches the feeds from now on still reach: the newest frame's
   // lags and those of the frame that leaves, m_blockFrames before it.
-  const uint32_t slots = m_blockFrames + (m_stretchFrames - 1) * m_runs + 2;
-  const auto carve = [&](void* pages) {
-    ArrayCarver carver(pages);
-    m_frames = carver.Take<double>(2 * size_t(m_blockFrames + 1) * m_bins);
-    m_stretches = carver.Take<double>(2 * size_t(slots) * m_bins);
-    m_stretchHeld = carver.Take<int64_t>(2 * size_t(slots));
-    m_sums = carver.Take<double>(2 * size_t(m_runs) * m_bins);
-    m_input = carver.Take<double>(2 * size_t(m_length));
-    m_inverse = carver.Take<double>(m_length);
-    return carver.Used();
-  };
-  m_pages = AllocateCarved(carve, &m_pageBytes, "the search's frame transforms");
+  *slots = m_blockFrames + (m_stretchFrames - 1) * m_runs + 2;
+  return true;
+}
+
+size_t CFrameSums::Carve(void* pages, uint32_t slots) {
+  ArrayCarver carver(pages);
+  m_frames = carver.Take<double>(2 * size_t(m_blockFrames + 1) * m_bins);
+  m_stretches = carver.Take<double>(2 * size_t(slots) * m_bins);
+  m_stretchHeld = carver.Take<int64_t>(2 * size_t(slots));
+  m_sums = carver.Take<double>(2 * size_t(m_runs) * m_bins);
+  m_input = carver.Take<double>(2 * size_t(m_length));
+  m_inverse = carver.Take<double>(m_length);
+  return carver.Used();
+}
+
+uint64_t CFrameSums::BytesFor(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow) {
+  CFrameSums sizing;
+  uint32_t slots = 0;
+  return sizing.Shape(block, window, frame, maxBlocksPerWindow, &slots) ? sizing.Carve(nullptr, slots) : 0;
+}
+
+bool CFrameSums::Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow) {
+  Free();
+  uint32_t slots = 0;
+  if (!Shape(block, window, frame, maxBlocksPerWindow, &slots)) return true;
+  m_pages = AllocateCarved([&](void* pages) { return Carve(pages, slots); }, &m_pageBytes,
+                           "the search's frame transforms");
   if (m_pages == nullptr) return false;
   m_slots = slots;
   Clear();

@@ -44,6 +44,8 @@ class FRONT_END_INTERNAL CFrameSums {
   // blocks). False when memory ran out (noted as FrontEndAlloc.h says);
   // other sizes are simply not usable.
   bool Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow);
+  // The bytes Init takes for these sizes (0 where the sums do not serve them).
+  static uint64_t BytesFor(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow);
   void Free();
   // The sums kept so far are forgotten: the next feed starts a chain.
   void Clear();
@@ -65,6 +67,11 @@ class FRONT_END_INTERNAL CFrameSums {
   bool Correlate(int blockSignal, double* out);
 
  private:
+  // The geometry for these sizes and the stretch slots it keeps; false
+  // where the sums do not serve them (Init's conditions).
+  bool Shape(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow, uint32_t* slots);
+  // Carves the arrays from `pages` (null: only counts them); their bytes.
+  size_t Carve(void* pages, uint32_t slots);
   // The sums of the block of `blockSignal` against the other's stretches, one per run of lags.
   double* Sums(int blockSignal, uint32_t run) const { return m_sums + (size_t(blockSignal) * m_runs + run) * m_bins; }
   // Frame f (ending f frames after the chain's first feed) of `signal`.

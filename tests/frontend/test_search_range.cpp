@@ -95,6 +95,30 @@ TEST(DelaySearchRange, WindowsOfThirtyOneBitsAndMoreAreRefused) {
   EXPECT_EQ(range.window, DELAY_SEARCH_MAX_WINDOW);
 }
 
+// A window of few blocks is put together frame by frame, and the frame
+// transforms kept for it (at least a spectrum of each signal's whole
+// window) come on top of the buffers every search takes; a window of many
+// blocks keeps its stretches by blocks within those.
+TEST(DelaySearchBytes, CountTheFrameTransformsOfAWindowOfFewBlocks) {
+  struct Case {
+    int rate;
+    uint32_t ms;
+    bool fewBlocks;
+  } cases[] = {{48000, 1000, true}, {16000, 1000, true}, {48000, 240000, true}, {48000, 20000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.ms) + " ms");
+    DelaySearchRange range;
+    ASSERT_TRUE(ComputeDelaySearchRange(c.rate, c.ms, 1024, &range));
+    ASSERT_EQ(range.window / range.block < 16, c.fewBlocks);
+    const uint64_t base = uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT;
+    if (c.fewBlocks) {
+      EXPECT_GE(DelaySearchBytes(range), base + 2 * uint64_t(range.window) * sizeof(double));
+    } else {
+      EXPECT_EQ(DelaySearchBytes(range), base);
+    }
+  }
+}
+
 // The plan's range is the largest (in whole ms) whose buffers fit the
 // budget and whose window the inputs can fill, checked against the
 // geometry itself one ms further.
@@ -122,11 +146,11 @@ TEST(DelaySearchPlan, NarrowsToTheLargestRangeTheInputsAndTheMemoryAllow) {
     DelaySearchRange asked, used, next;
     ASSERT_TRUE(ComputeDelaySearchRange(c.rate, c.askedMs, 1024, &asked));
     ASSERT_TRUE(ComputeDelaySearchRange(c.rate, plan.usedMs, 1024, &used));
-    EXPECT_EQ(plan.askedBytes, uint64_t(asked.window) * 240);
+    EXPECT_EQ(plan.askedBytes, DelaySearchBytes(asked));
     EXPECT_EQ(plan.range.window, used.window);
     EXPECT_EQ(plan.samplesNeeded, int64_t(used.window) + 16 * 1024);
     const auto fits = [&](const DelaySearchRange& r) {
-      return uint64_t(r.window) * 240 <= c.budget && (c.inputFrames < 0 || r.window + 16 * 1024 <= c.inputFrames);
+      return DelaySearchBytes(r) <= c.budget && (c.inputFrames < 0 || r.window + 16 * 1024 <= c.inputFrames);
     };
     EXPECT_TRUE(fits(used));
     if (c.narrowing == DelaySearchNarrowing::None) {
