@@ -3,6 +3,8 @@
 
 Builds the pairs once in WORKDIR: echoes of gain 0.5-0.9 at +1 and +4 ms
 (8, 16, 44.1 and 48 kHz, the direct path rate/30 late, so 1470 at 44.1 kHz),
+strong echoes closer than the correlation's lobe is wide (0.9 at 0.5 ms and
+0.8 at 1 ms at 48 kHz, 0.85 at 0.6 ms at 96 kHz),
 `sox reverb 70` at 48 kHz, a chord background in the test only (0 dB at
 44.1 kHz, 5 dB at 96 kHz), a step 1440 -> 1448 at 48 kHz, voiced speech
 at 192 kHz drifting 800 ppm (en+m3) and 1500 ppm (en+f3), 200 Hz sustained
@@ -120,6 +122,13 @@ def make_pairs(work, only, long_runs):
             for e_ms in (1, 4):
                 add(Pair("1" if (rate, g, e_ms) != (44100, 0.7, 4) else "1,8,c", "echo_%dk_%.1f_%dms" %
                          (rate // 1000, g, e_ms), rate, "const:%d" % (rate // 30), 0), echo(g, e_ms))
+
+    # Strong echoes closer than speech's correlation lobe is wide: the plain
+    # correlation peaks off the direct path, in the search's long blocks and
+    # in the re-check's short ones alike.
+    for rate, g, e_ms in ((48000, 0.9, 0.5), (48000, 0.8, 1.0), (96000, 0.85, 0.6)):
+        add(Pair("8", "echo_close_%dk_%.2g_%.1fms" % (rate // 1000, g, e_ms), rate, "const:%d" % (rate // 30), 0),
+            echo(g, e_ms))
 
     def reverb(p):
         x = tp.speech(work, p.rate, 30)
