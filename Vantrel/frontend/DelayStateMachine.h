@@ -173,6 +173,11 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // Notes a pause of the signal after the re-check; at its end the
   // re-check's blocks from before it are dropped.
   void NotePause(const FrameFacts& facts);
+  // A pause is this many judged stretches of `stretch` samples, half the
+  // re-check's history: so long a pause may hide a step that the mean of
+  // its blocks would not show, so the blocks before it vouch for nothing
+  // after it. Gaps between words are shorter.
+  static int64_t PauseLength(int64_t stretch) { return int64_t(CCorrelatorSet::kHistoryBlocks / 2) * stretch; }
   void DecideReliable(const FrameFacts& facts, const TrackReport& track);
   // Without the tracker: the check at the one delay, told how the frame's
   // own samples stand there (`own`), still holds for the frame whose

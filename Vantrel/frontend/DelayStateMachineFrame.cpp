@@ -79,13 +79,10 @@ TrackReport CDelayStateMachine::TrackVariableDelay(const FrameFacts& facts) {
 
 void CDelayStateMachine::NotePause(const FrameFacts& facts) {
   if (!Tracked(facts.asks) || !(m_estimator.RecheckRan() || m_estimator.RecheckWeak())) return;
-  // A pause as long as half the re-check's history may hide a step that
-  // the mean of its blocks would not show: the blocks before it vouch for
-  // nothing after it. Gaps between words are shorter.
   const int64_t frame = int64_t(m_settings.frameLength);
-  const int64_t pauseSamples = int64_t(CCorrelatorSet::kHistoryBlocks / 2) * frame;
   const int64_t blockFirst = AlignedEnd(facts) - frame;
-  if (m_gate.NoteBlocks(m_estimator.RecheckWeak(), blockFirst, pauseSamples)) m_estimator.PauseEnded(m_gate.PauseEnd());
+  if (m_gate.NoteBlocks(m_estimator.RecheckWeak(), blockFirst, PauseLength(frame)))
+    m_estimator.PauseEnded(m_gate.PauseEnd());
 }
 
 void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackReport& track) {
@@ -116,7 +113,7 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     // step inside it would leave the frames there silent at either delay.
     const int64_t judged = std::max<int64_t>(m_settings.frameLength, CDelayEstimator::kLeastJudgedSamples);
     if (m_estimator.OwnSamplesJudged() && !padded)
-      m_gate.NoteBlocks(own == FrameAtDelay::Quiet, end - judged, int64_t(CCorrelatorSet::kHistoryBlocks / 2) * judged);
+      m_gate.NoteBlocks(own == FrameAtDelay::Quiet, end - judged, PauseLength(judged));
     evidence.inPause = m_gate.InPause(end);
     if (!CheckHolds(facts, end, own) || own == FrameAtDelay::Unpaired) evidence.blocksSayOtherwise = true;
   }

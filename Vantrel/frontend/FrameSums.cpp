@@ -80,8 +80,12 @@ void CFrameSums::Free() {
 }
 
 void CFrameSums::Clear() {
-  for (size_t i = 0; i < 2 * size_t(m_slots); ++i) m_stretchHeld[i] = kNone;
+  ForgetStretches();
   m_streamEnd = -1;
+}
+
+void CFrameSums::ForgetStretches() {
+  for (size_t i = 0; i < 2 * size_t(m_slots); ++i) m_stretchHeld[i] = kNone;
 }
 
 double* CFrameSums::FrameSpectrum(int signal, int64_t f) const {
@@ -165,7 +169,7 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
   m_streamEnd = streamEnd;
   bool taken = true;
   if (!follows) {
-    for (size_t i = 0; i < 2 * size_t(m_slots); ++i) m_stretchHeld[i] = kNone;
+    ForgetStretches();
     m_chainEnd = streamEnd;
     m_feed = 0;
     for (int64_t f = 1 - int64_t(m_blockFrames); f <= 0 && taken; ++f) taken = TakeFrame(f);

@@ -70,6 +70,8 @@ class FRONT_END_INTERNAL CFrameSums {
   // The geometry for these sizes and the stretch slots it keeps; false
   // where the sums do not serve them (Init's conditions).
   bool Shape(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow, uint32_t* slots);
+  // No stretch transform is held any longer.
+  void ForgetStretches();
   // Carves the arrays from `pages` (null: only counts them); their bytes.
   size_t Carve(void* pages, uint32_t slots);
   // The sums of the block of `blockSignal` against the other's stretches, one per run of lags.
