@@ -8,6 +8,7 @@
 #include "Vantrel/DelaySearchRange.h"
 #include "Vantrel/RefusalNote.h"
 #include "Vantrel/frontend/FrontEndAlloc.h"
+#include "Vantrel/frontend/LobePlacement.h"
 
 namespace {
 
@@ -204,6 +205,7 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   if (bestIndex < 0) {
     // Nothing to pick yet: no delay rather than the edge of the window.
     m_result.delay = 0;
+    m_result.placedDelay = 0;
     m_result.quality = 0.0f;
     if (withSecond) {
       m_result.secondDelay = 0;
@@ -214,6 +216,8 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   }
   m_result.delay = DelayAt(bestIndex, m_peakPos[bestIndex]);
   m_result.quality = m_peak[bestIndex] * 100.0f;
+  const float sense = absolute ? (m_peak[bestIndex] < 0.0f ? -1.0f : 1.0f) : (sign >= 0.0f ? 1.0f : -1.0f);
+  m_result.placedDelay = SharpenedTop(m_result.delay, sense, relaxed);
   if (withSecond) {
     // Signed like the first peak, so that both compare with a delay.
     m_result.secondDelay = DelayAt(bestIndex, m_secondPos[bestIndex]);
@@ -228,6 +232,24 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   else
     m_result.flags |= CORR_NOT_RELIABLE;
   return 1;
+}
+
+int32_t CCorrelatorSet::SharpenedTop(int32_t peak, float sense, int relaxed) {
+  const float* vectors[2] = {};
+  int32_t divisors[2] = {};
+  for (int32_t i = 0; i < m_count; ++i)
+    m_correlators[i].MaxSigned(nullptr, nullptr, nullptr, nullptr, &vectors[i], &divisors[i], 1, relaxed);
+  const int64_t reach = int64_t(m_windowLen) - int64_t(m_blockLen);
+  // Delay d >= 0 is correlator 0's entry W - d, below 0 correlator 1's W + d
+  // (entry W, delay 0, is held at 0 by both).
+  auto meanAt = [&](int32_t d, double* out) {
+    const int i = d < 0 ? 1 : 0;
+    const int64_t size = d < 0 ? -int64_t(d) : int64_t(d);
+    if (i >= m_count || vectors[i] == nullptr || divisors[i] == 0 || size > reach) return false;
+    *out = double(sense) * double(vectors[i][size != 0 ? int64_t(m_windowLen) - size : 0]) / double(divisors[i]);
+    return true;
+  };
+  return SharpestInLobe(meanAt, peak);
 }
 
 void CCorrelatorSet::FindBestPeak(bool absolute, float sign, bool withSecond, int relaxed, PeakChoice* choice) {

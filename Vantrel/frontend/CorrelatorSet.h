@@ -26,6 +26,10 @@ constexpr int32_t CORR_BEYOND_RANGE = 16;
 
 struct CORRRESULT {
   int32_t delay = 0;           // samples; positive when the test is ahead of the reference
+  // Where the peak's lobe, sharpened, tops (LobePlacement.h): its distance
+  // from `delay` says how far the blocks leave the delay open (a close
+  // echo's lobe merged with the direct path's).
+  int32_t placedDelay = 0;
   float quality = 0.0f;        // signed correlation x 100
   int32_t secondDelay = 0;     // PickBestSigned only
   float secondQuality = 0.0f;  // PickBestSigned only
@@ -134,6 +138,9 @@ class FRONT_END_INTERNAL CCorrelatorSet {
     int32_t equalPeaks[2] = {};
     bool qualifies[2] = {};
   };
+  // The delay the lobe around `peak` places (SharpestInLobe) on the mean
+  // vectors the pick searched, `sense` turning the wanted side up.
+  int32_t SharpenedTop(int32_t peak, float sense, int relaxed);
   void FindBestPeak(bool absolute, float sign, bool withSecond, int relaxed, PeakChoice* choice);
   // Another correlator's peak leaves the best one's delay open.
   bool PeakIsAmbiguous(const PeakChoice& choice) const;

@@ -64,6 +64,7 @@ int CDelayEstimator::InitSearch(uint32_t block, uint32_t window, uint32_t frame)
 void CDelayEstimator::RestoreResult(int32_t delay, float quality) {
   m_result = &m_searchSet.Result();
   m_result->delay = delay;
+  m_result->placedDelay = delay;
   m_result->quality = quality;
 }
 
@@ -550,7 +551,17 @@ int CDelayEstimator::PickPrecision(const CORRRESULT& pick) {
     precision = std::min(
         precision,
         m_recheckSet.UnresolvedWithin(pick.delay, pick.quality, int32_t(CDelayConfirmation::kDriftStep), kFallErrors));
-  return precision;
+  // A lobe whose sharpened top lies two or more samples off the pick is
+  // two paths' lobes merged (a close echo on low voiced speech tops between
+  // them, or leans toward the echo): the blocks do not place the delay
+  // within the window, however close their own peaks lie. One sample is a
+  // flat top's rounding.
+  constexpr int32_t kLobeLeftOpen = 2;
+  const int32_t lobe = std::abs(pick.placedDelay - pick.delay);
+  SampleSpan span;
+  m_recheckSet.BlockSpan(0, &span.first, &span.end);
+  if (lobe >= kLobeLeftOpen && m_recheckFeeds.AtOneDelay(span.first)) return std::max<int32_t>(precision, int32_t(CDelayConfirmation::kWithin) + lobe);
+  return std::max(precision, lobe);
 }
 
 double CDelayEstimator::ReferenceLikeness(const EstimationBlocks& blocks, int32_t lag) const {

@@ -153,8 +153,9 @@ struct ConfirmationEvidence {
   // has agreed since: its long blocks average a delay that may be moving.
   bool awaitsRecheck = false;
   // How far from the delay confirmed the blocks' own peaks lay (but for
-  // one block in eight at either end): the delay is known only to within
-  // it. 0 for a search's confirmation.
+  // one block in eight at either end), or their mean's sharpened top where
+  // that lies further: the delay is known only to within it. 0 for a
+  // search's confirmation.
   int precision = 0;
 };
 

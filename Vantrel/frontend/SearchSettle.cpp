@@ -4,35 +4,41 @@
 
 #include "Vantrel/DelaySearchRange.h"
 #include "Vantrel/frontend/DelayState.h"
+#include "Vantrel/frontend/LobePlacement.h"
 
 namespace {
 
+// The candidates are the delays within kSettleBias of the pick; the sums
+// reach one delay further on either side, which the sharpened correlation
+// of the outer candidates needs.
 constexpr int kCandidates = 2 * kSettleBias + 1;
+constexpr int kSums = kCandidates + 2;
+constexpr int kPick = kSettleBias + 1;  // the pick's sums
 
-// The sums of a stretch at each candidate delay.
+// The sums of a stretch at each candidate delay and one beyond either end.
 struct CandidateSums {
-  StretchSums at[kCandidates];
+  StretchSums at[kSums];
   uint64_t frames = 0;
 
   // Adds a frame of `count` samples; to `loud` as well where both signals
   // hold energy at the pick, as a search block must.
   void Add(const EstimationBlocks& blocks, int32_t pick, uint32_t count, CandidateSums* loud) {
-    StretchSums frame[kCandidates];
-    for (int k = 0; k < kCandidates; ++k) frame[k] = CDelayEstimator::PairedSums(blocks, pick - kSettleBias + k, count);
+    StretchSums frame[kSums];
+    for (int k = 0; k < kSums; ++k) frame[k] = CDelayEstimator::PairedSums(blocks, pick - kPick + k, count);
     const double least = DELAY_SEARCH_BLOCK_ENERGY_PER_SAMPLE * double(count);
-    const bool isLoud = frame[kSettleBias].aa > least && frame[kSettleBias].bb > least;
+    const bool isLoud = frame[kPick].aa > least && frame[kPick].bb > least;
     for (CandidateSums* sums : {this, isLoud ? loud : nullptr}) {
       if (sums == nullptr) continue;
       ++sums->frames;
-      for (int k = 0; k < kCandidates; ++k) {
+      for (int k = 0; k < kSums; ++k) {
         sums->at[k].aa += frame[k].aa;
         sums->at[k].bb += frame[k].bb;
         sums->at[k].ab += frame[k].ab;
       }
     }
   }
-  // The normalised correlation at candidate k on the side `sign` gives; 0
-  // without energy.
+  // The normalised correlation at sums entry k on the side `sign` gives;
+  // 0 without energy.
   double At(int k, double sign) const {
     const double energy = at[k].aa * at[k].bb;
     return energy > 0.0 ? sign * at[k].ab / std::sqrt(energy) : 0.0;
@@ -41,23 +47,25 @@ struct CandidateSums {
   // at every candidate; a stretch without energy says nothing.
   bool Collapsed(double sign, double quality) const {
     bool any = false;
-    for (int k = 0; k < kCandidates; ++k) {
+    for (int k = 1; k <= kCandidates; ++k) {
       if (at[k].aa * at[k].bb <= 0.0) continue;
       any = true;
       if (100.0 * At(k, sign) >= CDelayCheck::kCollapse * quality) return false;
     }
     return any;
   }
-  // The candidate correlating best, by magnitude where `sign` is negative
-  // (an inverted test); -1 where nothing was summed.
-  int Best(double sign) const {
+  // The candidate (0 .. kCandidates - 1) correlating best on the side
+  // `sign` gives, plainly or `sharpened` (LobePlacement.h); -1 where
+  // nothing was summed.
+  int Best(double sign, bool sharpened) const {
     int best = -1;
     double bestValue = 0.0;
-    for (int k = 0; k < kCandidates; ++k) {
+    for (int c = 0; c < kCandidates; ++c) {
+      const int k = c + 1;
       if (at[k].aa * at[k].bb <= 0.0) continue;
-      const double value = At(k, sign);
+      const double value = sharpened ? Sharpened(At(k - 1, sign), At(k, sign), At(k + 1, sign)) : At(k, sign);
       if (best < 0 || value > bestValue) {
-        best = k;
+        best = c;
         bestValue = value;
       }
     }
@@ -69,8 +77,8 @@ struct CandidateSums {
 // they held in `earlier`, at the pick.
 bool AsLoud(const CandidateSums& later, const CandidateSums& earlier) {
   constexpr double kAsLoud = 0.1;  // -10 dB
-  const StretchSums& a = later.at[kSettleBias];
-  const StretchSums& b = earlier.at[kSettleBias];
+  const StretchSums& a = later.at[kPick];
+  const StretchSums& b = earlier.at[kPick];
   const double n = double(later.frames), m = double(earlier.frames);
   return n > 0.0 && m > 0.0 && a.aa / n >= kAsLoud * b.aa / m && a.bb / n >= kAsLoud * b.bb / m;
 }
@@ -100,7 +108,7 @@ void SettleSearchDelay(CDelayStateMachine& machine, int sampleRate, const Settle
   // peaked at an edge, leaning the way the delay went, while the later
   // one holds material as it did (a pause with a noise floor correlates
   // nowhere).
-  const int lean = loud[0].Best(sign);
+  const int lean = loud[0].Best(sign, false);
   const bool leaning = (lean == 0 || lean == kCandidates - 1) && AsLoud(loud[1], loud[0]);
   const bool firstGone = loud[0].Collapsed(sign, quality);
   if (loud[1].Collapsed(sign, quality) && (firstGone || leaning)) {
@@ -109,20 +117,22 @@ void SettleSearchDelay(CDelayStateMachine& machine, int sampleRate, const Settle
     left.moved = true;
     left.from = left.to = delay;
     left.collapsed = true;
-    left.correlation = QualityPercent(100.0 * loud[gone].At(kSettleBias, sign));
+    left.correlation = QualityPercent(100.0 * loud[gone].At(kPick, sign));
     left.searchCorrelation = QualityPercent(quality);
     left.at = halfEnd[gone];
     machine.SearchDelayLeft(left);
     return;
   }
   CandidateSums whole = halves[0];
-  for (int k = 0; k < kCandidates; ++k) {
+  for (int k = 0; k < kSums; ++k) {
     whole.at[k].aa += halves[1].at[k].aa;
     whole.at[k].bb += halves[1].at[k].bb;
     whole.at[k].ab += halves[1].at[k].ab;
   }
-  const int best = whole.Best(sign);
+  // The delay goes where the sharpened correlation tops, the same over the
+  // whole stretch and each half: a close echo leans the plain one off it.
+  const int best = whole.Best(sign, true);
   const bool inside = best > 0 && best < kCandidates - 1;
-  if (!inside || best == kSettleBias || halves[0].Best(sign) != best || halves[1].Best(sign) != best) return;
+  if (!inside || best == kSettleBias || halves[0].Best(sign, true) != best || halves[1].Best(sign, true) != best) return;
   machine.SettleSearchAt(delay - kSettleBias + best);
 }

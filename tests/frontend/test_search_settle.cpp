@@ -4,7 +4,9 @@
 // stretch's bias unless a longer stretch settles it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "frontend/speech_like.h"
@@ -68,5 +70,52 @@ TEST(SearchSettle, EchoOnVoicedSpeechGivesTheDelayTheWholeSignalPeaksAt) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(ReliableOffTruth(frames, truth), "");
     EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), 0.95);
+  }
+}
+
+namespace {
+
+// test = 0.6 (shift(x, delay) + gain shift(x, delay + echo)), rounded: an
+// echo closer than the lobe of this speech's correlation is wide.
+FilePair CloseEchoPair(int rate, unsigned seed, int delay, double gain, int echo) {
+  FilePair pair;
+  pair.rate = rate;
+  pair.reference = SpeechLike(size_t(rate) * 20, rate, seed);
+  const std::vector<float>& x = pair.reference;
+  pair.test.assign(x.size(), 0.0f);
+  for (size_t n = size_t(delay); n < x.size(); ++n) {
+    double v = x[n - size_t(delay)];
+    if (n >= size_t(delay + echo)) v += gain * x[n - size_t(delay + echo)];
+    pair.test[n] = float(std::clamp(std::round(0.6 * v), -32768.0, 32767.0));
+  }
+  return pair;
+}
+
+}  // namespace
+
+// A strong echo a few samples behind the direct path merges its lobe with
+// the direct one's, and the plain correlation of every stretch tops a
+// sample or two toward the echo: the search and the settle's plain sums
+// both said 1601, 1472 and 534 here, and every frame was reliable there.
+// The sharpened correlation tops at the direct path.
+TEST(SearchSettle, AnEchoInsideTheLobeLeavesTheDelayOnTheDirectPath) {
+  struct Case {
+    int rate;
+    unsigned seed;
+    int delay;
+    double gain;
+    int echo;
+    uint32_t frame;
+    double share;  // at the truth, at least
+  };
+  for (const Case c : {Case{48000, 17, 1600, 0.8, 48, 1024, 0.6}, Case{44100, 3, 1470, 0.9, 30, 1024, 0.9},
+                       Case{16000, 4, 533, 0.9, 8, 512, 0.9}}) {
+    SCOPED_TRACE(c.rate);
+    const FilePair pair = CloseEchoPair(c.rate, c.seed, c.delay, c.gain, c.echo);
+    const Truth truth = [&](int64_t) { return c.delay; };
+    const std::vector<RecordedFrame> frames = MeasureTracked(pair, kDefaultMode, c.frame, 1000);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(ReliableOffTruth(frames, truth), "");
+    EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), c.share);
   }
 }
