@@ -218,6 +218,7 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   m_result.quality = m_peak[bestIndex] * 100.0f;
   const float sense = absolute ? (m_peak[bestIndex] < 0.0f ? -1.0f : 1.0f) : (sign >= 0.0f ? 1.0f : -1.0f);
   m_result.placedDelay = SharpenedTop(m_result.delay, sense, relaxed);
+  if (m_placeInLobe) m_result.delay = m_result.placedDelay;
   if (withSecond) {
     // Signed like the first peak, so that both compare with a delay.
     m_result.secondDelay = DelayAt(bestIndex, m_secondPos[bestIndex]);

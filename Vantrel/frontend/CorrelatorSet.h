@@ -26,9 +26,10 @@ constexpr int32_t CORR_BEYOND_RANGE = 16;
 
 struct CORRRESULT {
   int32_t delay = 0;           // samples; positive when the test is ahead of the reference
-  // Where the peak's lobe, sharpened, tops (LobePlacement.h): its distance
-  // from `delay` says how far the blocks leave the delay open (a close
-  // echo's lobe merged with the direct path's).
+  // Where the peak's lobe, sharpened, tops (LobePlacement.h): `delay`
+  // itself in a set that places delays there; elsewhere its distance from
+  // `delay` says how far the blocks leave the delay open (a close echo's
+  // lobe merged with the direct path's).
   int32_t placedDelay = 0;
   float quality = 0.0f;        // signed correlation x 100
   int32_t secondDelay = 0;     // PickBestSigned only
@@ -55,6 +56,10 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // the feeds come at when it is fixed (0: not known): a block of several
   // frames is then put together frame by frame (CFrameSums).
   int Init(uint32_t blockLen, uint32_t window, int32_t count, uint32_t frame = 0);
+  // Whether a pick's delay is where its lobe, sharpened, tops rather than
+  // its plain top; its quality stays the lobe's height, which successive
+  // picks compare. Off until set.
+  void PlaceDelaysInLobe(bool on) { m_placeInLobe = on; }
   void Free();
   // Forgets every block and the energy fed so far, keeping the geometry:
   // the next pick starts from an empty history.
@@ -191,5 +196,6 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   uint32_t m_fedCount[2] = {};
   uint32_t m_fedNext[2] = {};
   bool m_failed = false;
+  bool m_placeInLobe = false;
   bool m_hasPeak = false;
 };

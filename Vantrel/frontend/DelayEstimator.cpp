@@ -57,6 +57,9 @@ bool LookAlikesEitherSideIn(CCorrelatorSet& set, const CORRRESULT& pick) {
 
 int CDelayEstimator::InitSearch(uint32_t block, uint32_t window, uint32_t frame) {
   const int r = m_searchSet.Init(block, window, 2, frame);
+  // The search's one delay vouches for whole runs of frames without the
+  // tracker: it goes where the direct path lies, also under a close echo.
+  m_searchSet.PlaceDelaysInLobe(true);
   m_result = nullptr;
   return r;
 }

@@ -77,10 +77,10 @@ namespace {
 
 // test = 0.6 (shift(x, delay) + gain shift(x, delay + echo)), rounded: an
 // echo closer than the lobe of this speech's correlation is wide.
-FilePair CloseEchoPair(int rate, unsigned seed, int delay, double gain, int echo) {
+FilePair CloseEchoPair(int rate, int seconds, unsigned seed, int delay, double gain, int echo) {
   FilePair pair;
   pair.rate = rate;
-  pair.reference = SpeechLike(size_t(rate) * 20, rate, seed);
+  pair.reference = SpeechLike(size_t(rate) * size_t(seconds), rate, seed);
   const std::vector<float>& x = pair.reference;
   pair.test.assign(x.size(), 0.0f);
   for (size_t n = size_t(delay); n < x.size(); ++n) {
@@ -95,12 +95,13 @@ FilePair CloseEchoPair(int rate, unsigned seed, int delay, double gain, int echo
 
 // A strong echo a few samples behind the direct path merges its lobe with
 // the direct one's, and the plain correlation of every stretch tops a
-// sample or two toward the echo: the search and the settle's plain sums
-// both said 1601, 1472 and 534 here, and every frame was reliable there.
-// The sharpened correlation tops at the direct path.
+// sample or more toward the echo: the search and the settle's plain sums
+// said 1601, 1472, 534, 1603 and 3231 here, and the frames were reliable
+// there. The sharpened correlation tops at the direct path.
 TEST(SearchSettle, AnEchoInsideTheLobeLeavesTheDelayOnTheDirectPath) {
   struct Case {
     int rate;
+    int seconds;
     unsigned seed;
     int delay;
     double gain;
@@ -108,12 +109,40 @@ TEST(SearchSettle, AnEchoInsideTheLobeLeavesTheDelayOnTheDirectPath) {
     uint32_t frame;
     double share;  // at the truth, at least
   };
-  for (const Case c : {Case{48000, 17, 1600, 0.8, 48, 1024, 0.6}, Case{44100, 3, 1470, 0.9, 30, 1024, 0.9},
-                       Case{16000, 4, 533, 0.9, 8, 512, 0.9}}) {
+  for (const Case c : {Case{48000, 20, 17, 1600, 0.8, 48, 1024, 0.6}, Case{44100, 20, 3, 1470, 0.9, 30, 1024, 0.9},
+                       Case{16000, 20, 4, 533, 0.9, 8, 512, 0.9}, Case{48000, 20, 5, 1600, 0.9, 24, 1024, 0.2},
+                       Case{96000, 15, 9, 3200, 0.85, 60, 1024, 0.1}}) {
     SCOPED_TRACE(c.rate);
-    const FilePair pair = CloseEchoPair(c.rate, c.seed, c.delay, c.gain, c.echo);
+    SCOPED_TRACE(c.seed);
+    const FilePair pair = CloseEchoPair(c.rate, c.seconds, c.seed, c.delay, c.gain, c.echo);
     const Truth truth = [&](int64_t) { return c.delay; };
     const std::vector<RecordedFrame> frames = MeasureTracked(pair, kDefaultMode, c.frame, 1000);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(ReliableOffTruth(frames, truth), "");
+    EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), c.share);
+  }
+}
+
+// The same with the tracker: its re-check blocks' mean, all aligned by the
+// delay found, still tops plainly a sample or more toward the echo, and
+// confirmed a delay a few samples off on 38 and 99 frames of these pairs.
+// Where its lobe tops sharpened two or more samples from its plain peak, it
+// no longer places the delay within the window.
+TEST(SearchSettle, WithTheTrackerAnEchoInsideTheLobeConfirmsNoDelayOffTheDirectPath) {
+  struct Case {
+    int rate;
+    unsigned seed;
+    int delay;
+    double gain;
+    int echo;
+    uint32_t frame;
+    double share;
+  };
+  for (const Case c : {Case{48000, 8, 1600, 0.7, 36, 1024, 0.3}, Case{16000, 4, 533, 0.9, 8, 512, 0.4}}) {
+    SCOPED_TRACE(c.rate);
+    const FilePair pair = CloseEchoPair(c.rate, 20, c.seed, c.delay, c.gain, c.echo);
+    const Truth truth = [&](int64_t) { return c.delay; };
+    const std::vector<RecordedFrame> frames = MeasureTracked(pair, kTrackedModes[1], c.frame, 1000);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(ReliableOffTruth(frames, truth), "");
     EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), c.share);
