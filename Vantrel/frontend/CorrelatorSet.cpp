@@ -205,7 +205,6 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   if (bestIndex < 0) {
     // Nothing to pick yet: no delay rather than the edge of the window.
     m_result.delay = 0;
-    m_result.placedDelay = 0;
     m_result.quality = 0.0f;
     if (withSecond) {
       m_result.secondDelay = 0;
@@ -216,9 +215,10 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   }
   m_result.delay = DelayAt(bestIndex, m_peakPos[bestIndex]);
   m_result.quality = m_peak[bestIndex] * 100.0f;
-  const float sense = absolute ? (m_peak[bestIndex] < 0.0f ? -1.0f : 1.0f) : (sign >= 0.0f ? 1.0f : -1.0f);
-  m_result.placedDelay = SharpenedTop(m_result.delay, sense, relaxed);
-  if (m_placeInLobe) m_result.delay = m_result.placedDelay;
+  if (m_placeInLobe) {
+    const float side = absolute ? m_peak[bestIndex] : (sign >= 0.0f ? 1.0f : -1.0f);
+    m_result.delay = SharpenedTop(m_result.delay, side, relaxed);
+  }
   if (withSecond) {
     // Signed like the first peak, so that both compare with a delay.
     m_result.secondDelay = DelayAt(bestIndex, m_secondPos[bestIndex]);
@@ -235,7 +235,8 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   return 1;
 }
 
-int32_t CCorrelatorSet::SharpenedTop(int32_t peak, float sense, int relaxed) {
+int32_t CCorrelatorSet::SharpenedTop(int32_t delay, float sign, int relaxed) {
+  const double sense = sign < 0.0f ? -1.0 : 1.0;
   const float* vectors[2] = {};
   int32_t divisors[2] = {};
   for (int32_t i = 0; i < m_count; ++i)
@@ -247,10 +248,10 @@ int32_t CCorrelatorSet::SharpenedTop(int32_t peak, float sense, int relaxed) {
     const int i = d < 0 ? 1 : 0;
     const int64_t size = d < 0 ? -int64_t(d) : int64_t(d);
     if (i >= m_count || vectors[i] == nullptr || divisors[i] == 0 || size > reach) return false;
-    *out = double(sense) * double(vectors[i][size != 0 ? int64_t(m_windowLen) - size : 0]) / double(divisors[i]);
+    *out = sense * double(vectors[i][size != 0 ? int64_t(m_windowLen) - size : 0]) / double(divisors[i]);
     return true;
   };
-  return SharpestInLobe(meanAt, peak);
+  return SharpestInLobe(meanAt, delay);
 }
 
 void CCorrelatorSet::FindBestPeak(bool absolute, float sign, bool withSecond, int relaxed, PeakChoice* choice) {

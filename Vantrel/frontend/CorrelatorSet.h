@@ -26,11 +26,6 @@ constexpr int32_t CORR_BEYOND_RANGE = 16;
 
 struct CORRRESULT {
   int32_t delay = 0;           // samples; positive when the test is ahead of the reference
-  // Where the peak's lobe, sharpened, tops (LobePlacement.h): `delay`
-  // itself in a set that places delays there; elsewhere its distance from
-  // `delay` says how far the blocks leave the delay open (a close echo's
-  // lobe merged with the direct path's).
-  int32_t placedDelay = 0;
   float quality = 0.0f;        // signed correlation x 100
   int32_t secondDelay = 0;     // PickBestSigned only
   float secondQuality = 0.0f;  // PickBestSigned only
@@ -56,9 +51,9 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // the feeds come at when it is fixed (0: not known): a block of several
   // frames is then put together frame by frame (CFrameSums).
   int Init(uint32_t blockLen, uint32_t window, int32_t count, uint32_t frame = 0);
-  // Whether a pick's delay is where its lobe, sharpened, tops rather than
-  // its plain top; its quality stays the lobe's height, which successive
-  // picks compare. Off until set.
+  // Whether a pick's delay is where its lobe, sharpened, tops
+  // (SharpenedTop) rather than its plain top; its quality stays the lobe's
+  // height, which successive picks compare. Off until set.
   void PlaceDelaysInLobe(bool on) { m_placeInLobe = on; }
   void Free();
   // Forgets every block and the energy fed so far, keeping the geometry:
@@ -91,6 +86,11 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // The mean correlation (percent) at one delay; 0 before any block and
   // for a delay beyond W - B, where no block lies wholly inside the window.
   double ValueAtLag(int32_t lag, int relaxed);
+  // Where the lobe around the peak at `delay` of the mean vectors (the
+  // newest ones when relaxed) tops sharpened (LobePlacement.h), on the side
+  // `sign` gives: apart from `delay`, the lobe is a close echo's merged
+  // with the direct path's, and the plain peak leans toward the echo.
+  int32_t SharpenedTop(int32_t delay, float sign, int relaxed);
   // The largest mean correlation's magnitude (percent) of either
   // correlator's full history at a delay more than `apart` samples, and
   // more than the lobe of the last pick's peak, from `delay`; 0 before
@@ -143,9 +143,6 @@ class FRONT_END_INTERNAL CCorrelatorSet {
     int32_t equalPeaks[2] = {};
     bool qualifies[2] = {};
   };
-  // The delay the lobe around `peak` places (SharpestInLobe) on the mean
-  // vectors the pick searched, `sense` turning the wanted side up.
-  int32_t SharpenedTop(int32_t peak, float sense, int relaxed);
   void FindBestPeak(bool absolute, float sign, bool withSecond, int relaxed, PeakChoice* choice);
   // Another correlator's peak leaves the best one's delay open.
   bool PeakIsAmbiguous(const PeakChoice& choice) const;

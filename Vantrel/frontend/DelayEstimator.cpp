@@ -67,7 +67,6 @@ int CDelayEstimator::InitSearch(uint32_t block, uint32_t window, uint32_t frame)
 void CDelayEstimator::RestoreResult(int32_t delay, float quality) {
   m_result = &m_searchSet.Result();
   m_result->delay = delay;
-  m_result->placedDelay = delay;
   m_result->quality = quality;
 }
 
@@ -560,7 +559,7 @@ int CDelayEstimator::PickPrecision(const CORRRESULT& pick) {
   // within the window, however close their own peaks lie. One sample is a
   // flat top's rounding.
   constexpr int32_t kLobeLeftOpen = 2;
-  const int32_t lobe = std::abs(pick.placedDelay - pick.delay);
+  const int32_t lobe = std::abs(m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0) - pick.delay);
   SampleSpan span;
   m_recheckSet.BlockSpan(0, &span.first, &span.end);
   if (lobe >= kLobeLeftOpen && m_recheckFeeds.AtOneDelay(span.first)) return std::max<int32_t>(precision, int32_t(CDelayConfirmation::kWithin) + lobe);

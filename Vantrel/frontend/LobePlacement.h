@@ -31,37 +31,36 @@ constexpr int32_t kLobeReach = 256;
 // held.
 template <class Value>
 int32_t SharpestInLobe(const Value& value, int32_t peak) {
-  double at = 0.0;
-  if (!value(peak, &at)) return peak;
+  // The lobe's values, the peak's at kMid; each delay is read once.
+  constexpr int32_t kMid = kLobeReach;
+  double lobe[2 * kLobeReach + 1];
+  if (!value(peak, &lobe[kMid])) return peak;
   // The lobe: the entries falling strictly away from the peak.
   auto edge = [&](int32_t step) {
-    int32_t d = peak;
-    double here = at;
-    for (int32_t k = 0; k < kLobeReach; ++k) {
+    int32_t k = 0;
+    while (k * step < kLobeReach) {
       double next = 0.0;
-      if (!value(d + step, &next) || !(next < here)) break;
-      d += step;
-      here = next;
+      if (!value(peak + k + step, &next) || !(next < lobe[kMid + k])) break;
+      k += step;
+      lobe[kMid + k] = next;
     }
-    return d;
+    return k;
   };
   const int32_t first = edge(-1);
   const int32_t last = edge(1);
-  int32_t best = peak;
+  // Inner entries only: the lobe's ends are its valleys, and each entry
+  // needs both neighbours. Among equal ones the nearest the peak wins.
+  int32_t best = 0;
   double bestSharp = 0.0;
   bool any = false;
-  // Inner entries only: the lobe's ends are its valleys, and each entry
-  // needs both neighbours.
-  for (int32_t d = first + 1; d < last; ++d) {
-    double left = 0.0, mid = 0.0, right = 0.0;
-    if (!value(d - 1, &left) || !value(d, &mid) || !value(d + 1, &right)) continue;
-    const double sharp = Sharpened(left, mid, right);
-    const bool nearer = (d < peak ? peak - d : d - peak) < (best < peak ? peak - best : best - peak);
+  for (int32_t k = first + 1; k < last; ++k) {
+    const double sharp = Sharpened(lobe[kMid + k - 1], lobe[kMid + k], lobe[kMid + k + 1]);
+    const bool nearer = (k < 0 ? -k : k) < (best < 0 ? -best : best);
     if (!any || sharp > bestSharp || (sharp == bestSharp && nearer)) {
-      best = d;
+      best = k;
       bestSharp = sharp;
       any = true;
     }
   }
-  return any ? best : peak;
+  return peak + best;
 }
