@@ -17,6 +17,11 @@
 // The sharpened correlation at a delay from the plain one there and at
 // its neighbours.
 inline double Sharpened(double left, double mid, double right) { return 2.0 * mid - left - right; }
+// Sharpened twice, from the plain correlation at five delays in a row: the
+// correlation of the signals' second differences.
+inline double SharpenedTwice(double a, double b, double c, double d, double e) {
+  return Sharpened(Sharpened(a, b, c), Sharpened(b, c, d), Sharpened(c, d, e));
+}
 
 // Lobes wider than this many lags either side are not followed further:
 // the sharpened top lies near the plain one, and a lobe that long is a

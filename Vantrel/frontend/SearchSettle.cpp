@@ -9,11 +9,11 @@
 namespace {
 
 // The candidates are the delays within kSettleBias of the pick; the sums
-// reach one delay further on either side, which the sharpened correlation
-// of the outer candidates needs.
+// reach two delays further on either side, which the twice sharpened
+// correlation of the outer candidates needs.
 constexpr int kCandidates = 2 * kSettleBias + 1;
-constexpr int kSums = kCandidates + 2;
-constexpr int kPick = kSettleBias + 1;  // the pick's sums
+constexpr int kSums = kCandidates + 4;
+constexpr int kPick = kSettleBias + 2;  // the pick's sums
 
 // The sums of a stretch at each candidate delay and one beyond either end.
 struct CandidateSums {
@@ -47,7 +47,7 @@ struct CandidateSums {
   // at every candidate; a stretch without energy says nothing.
   bool Collapsed(double sign, double quality) const {
     bool any = false;
-    for (int k = 1; k <= kCandidates; ++k) {
+    for (int k = 2; k <= kCandidates + 1; ++k) {
       if (at[k].aa * at[k].bb <= 0.0) continue;
       any = true;
       if (100.0 * At(k, sign) >= CDelayCheck::kCollapse * quality) return false;
@@ -55,15 +55,19 @@ struct CandidateSums {
     return any;
   }
   // The candidate (0 .. kCandidates - 1) correlating best on the side
-  // `sign` gives, plainly or `sharpened` (LobePlacement.h); -1 where
-  // nothing was summed.
+  // `sign` gives, plainly or `sharpened` twice (LobePlacement.h: five
+  // seconds of sums bear the second differences' weight on the high
+  // frequencies, where at 96 kHz speech's lobe still merges with a close
+  // echo's once sharpened); -1 where nothing was summed.
   int Best(double sign, bool sharpened) const {
     int best = -1;
     double bestValue = 0.0;
     for (int c = 0; c < kCandidates; ++c) {
-      const int k = c + 1;
+      const int k = c + 2;
       if (at[k].aa * at[k].bb <= 0.0) continue;
-      const double value = sharpened ? Sharpened(At(k - 1, sign), At(k, sign), At(k + 1, sign)) : At(k, sign);
+      const double value = sharpened ? SharpenedTwice(At(k - 2, sign), At(k - 1, sign), At(k, sign), At(k + 1, sign),
+                                                      At(k + 2, sign))
+                                     : At(k, sign);
       if (best < 0 || value > bestValue) {
         best = c;
         bestValue = value;
@@ -129,8 +133,9 @@ void SettleSearchDelay(CDelayStateMachine& machine, int sampleRate, const Settle
     whole.at[k].bb += halves[1].at[k].bb;
     whole.at[k].ab += halves[1].at[k].ab;
   }
-  // The delay goes where the sharpened correlation tops, the same over the
-  // whole stretch and each half: a close echo leans the plain one off it.
+  // The delay goes where the twice sharpened correlation tops, the same
+  // over the whole stretch and each half: a close echo leans the plain one
+  // off it.
   const int best = whole.Best(sign, true);
   const bool inside = best > 0 && best < kCandidates - 1;
   if (!inside || best == kSettleBias || halves[0].Best(sign, true) != best || halves[1].Best(sign, true) != best) return;

@@ -20,9 +20,10 @@ using SettleFrameReader = std::function<bool(EstimationBlocks*)>;
 
 // The machine stands at the search's first pick that did not improve. The
 // frames that follow, kSettleSeconds of them, are correlated in the time
-// domain at the delays within kSettleBias of the pick (and one beyond).
-// Where the sharpened correlation (LobePlacement.h: a close echo leans the
-// plain one off the direct path) tops at a delay other than the pick's,
+// domain at the delays within kSettleBias of the pick (and two beyond).
+// Where the correlation sharpened twice (LobePlacement.h: a close echo
+// leans the plain one off the direct path) tops at a delay other than the
+// pick's,
 // over the whole stretch and over each of its halves (a delay that moves
 // does not top at one place in both), and that delay lies inside the span
 // (not at its edge, beyond which it may top on), the pick moves to it;
