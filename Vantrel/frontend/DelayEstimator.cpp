@@ -553,16 +553,18 @@ int CDelayEstimator::PickPrecision(const CORRRESULT& pick) {
     precision = std::min(
         precision,
         m_recheckSet.UnresolvedWithin(pick.delay, pick.quality, int32_t(CDelayConfirmation::kDriftStep), kFallErrors));
-  // A lobe whose sharpened top lies two or more samples off the pick is
-  // two paths' lobes merged (a close echo on low voiced speech tops between
-  // them, or leans toward the echo): the blocks do not place the delay
-  // within the window, however close their own peaks lie. One sample is a
-  // flat top's rounding.
+  // A lobe whose sharpened top lies off the pick is two paths' lobes
+  // merged (a close echo on low voiced speech tops between them, or leans
+  // toward the echo): the blocks place the delay no closer than that,
+  // however close their own peaks lie. Where they were all aligned by one
+  // delay, no drift smears the lobe, and two samples already leave the
+  // delay open; one is a flat top's rounding.
   constexpr int32_t kLobeLeftOpen = 2;
   const int32_t lobe = std::abs(m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0) - pick.delay);
   SampleSpan span;
   m_recheckSet.BlockSpan(0, &span.first, &span.end);
-  if (lobe >= kLobeLeftOpen && m_recheckFeeds.AtOneDelay(span.first)) return std::max<int32_t>(precision, int32_t(CDelayConfirmation::kWithin) + lobe);
+  if (lobe >= kLobeLeftOpen && m_recheckFeeds.AtOneDelay(span.first))
+    return std::max<int32_t>(precision, int32_t(CDelayConfirmation::kWithin) + lobe);
   return std::max(precision, lobe);
 }
 

@@ -12,10 +12,11 @@ namespace {
 // reach two delays further on either side, which the twice sharpened
 // correlation of the outer candidates needs.
 constexpr int kCandidates = 2 * kSettleBias + 1;
-constexpr int kSums = kCandidates + 4;
-constexpr int kPick = kSettleBias + 2;  // the pick's sums
+constexpr int kFirst = 2;  // the first candidate's sums
+constexpr int kSums = kCandidates + 2 * kFirst;
+constexpr int kPick = kFirst + kSettleBias;  // the pick's sums
 
-// The sums of a stretch at each candidate delay and one beyond either end.
+// The sums of a stretch at each candidate delay and two beyond either end.
 struct CandidateSums {
   StretchSums at[kSums];
   uint64_t frames = 0;
@@ -47,7 +48,7 @@ struct CandidateSums {
   // at every candidate; a stretch without energy says nothing.
   bool Collapsed(double sign, double quality) const {
     bool any = false;
-    for (int k = 2; k <= kCandidates + 1; ++k) {
+    for (int k = kFirst; k < kFirst + kCandidates; ++k) {
       if (at[k].aa * at[k].bb <= 0.0) continue;
       any = true;
       if (100.0 * At(k, sign) >= CDelayCheck::kCollapse * quality) return false;
@@ -63,11 +64,11 @@ struct CandidateSums {
     int best = -1;
     double bestValue = 0.0;
     for (int c = 0; c < kCandidates; ++c) {
-      const int k = c + 2;
+      const int k = kFirst + c;
       if (at[k].aa * at[k].bb <= 0.0) continue;
-      const double value = sharpened ? SharpenedTwice(At(k - 2, sign), At(k - 1, sign), At(k, sign), At(k + 1, sign),
-                                                      At(k + 2, sign))
-                                     : At(k, sign);
+      const double value =
+          sharpened ? SharpenedTwice(At(k - 2, sign), At(k - 1, sign), At(k, sign), At(k + 1, sign), At(k + 2, sign))
+                    : At(k, sign);
       if (best < 0 || value > bestValue) {
         best = c;
         bestValue = value;
@@ -138,6 +139,7 @@ void SettleSearchDelay(CDelayStateMachine& machine, int sampleRate, const Settle
   // off it.
   const int best = whole.Best(sign, true);
   const bool inside = best > 0 && best < kCandidates - 1;
-  if (!inside || best == kSettleBias || halves[0].Best(sign, true) != best || halves[1].Best(sign, true) != best) return;
+  if (!inside || best == kSettleBias || halves[0].Best(sign, true) != best || halves[1].Best(sign, true) != best)
+    return;
   machine.SettleSearchAt(delay - kSettleBias + best);
 }
