@@ -4,7 +4,8 @@
 Builds the pairs once in WORKDIR: echoes of gain 0.5-0.9 at +1 and +4 ms
 (8, 16, 44.1 and 48 kHz, the direct path rate/30 late, so 1470 at 44.1 kHz),
 strong echoes closer than the correlation's lobe is wide (0.9 at 0.5 ms and
-0.8 at 1 ms at 48 kHz, 0.85 at 0.6 ms at 96 kHz),
+0.8 at 1 ms at 48 kHz, 0.85 at 0.6 ms at 96 kHz, and the last on speech
+low-passed at 4 kHz),
 `sox reverb 70` at 48 kHz, a chord background in the test only (0 dB at
 44.1 kHz, 5 dB at 96 kHz), a step 1440 -> 1448 at 48 kHz, voiced speech
 at 192 kHz drifting 800 ppm (en+m3) and 1500 ppm (en+f3), 200 Hz sustained
@@ -129,6 +130,22 @@ def make_pairs(work, only, long_runs):
     for rate, g, e_ms in ((48000, 0.9, 0.5), (48000, 0.8, 1.0), (96000, 0.85, 0.6)):
         add(Pair("8", "echo_close_%dk_%.2g_%.1fms" % (rate // 1000, g, e_ms), rate, "const:%d" % (rate // 30), 0),
             echo(g, e_ms))
+
+    # The same at 96 kHz on speech holding nothing above 4 kHz: even the
+    # sharpened correlations' lobes merge there, and both modes still say
+    # reliable a few samples off the direct path.
+    def lowpass_echo(g, e_ms):
+        def make(p):
+            wide = p.ref + ".wide.wav"
+            tp.write_wav(wide, p.rate, tp.speech(work, p.rate, 30))
+            tp.run(["sox", wide, p.ref, "lowpass", "4000"])
+            x = tp.read_wav(p.ref)[1]
+            d, e = p.rate // 30, int(round(p.rate * e_ms / 1000.0))
+            tp.write_wav(p.test, p.rate, [(a + g * b) / (1.0 + g) for a, b in
+                                          zip(tp.shifted(x, d, len(x)), tp.shifted(x, d + e, len(x)))])
+        return make
+
+    add(Pair("8", "echo_close_lowpass_96k_0.85_0.6ms", 96000, "const:3200", 0), lowpass_echo(0.85, 0.6))
 
     def reverb(p):
         x = tp.speech(work, p.rate, 30)
