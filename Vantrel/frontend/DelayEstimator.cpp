@@ -273,8 +273,9 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
       // renewed, nothing is rejected and the state stays.
       SampleSpan span;
       m_recheckSet.BlockSpan(0, &span.first, &span.end);
-      m_confirmation.Confirm(m_result->delay, pick->quality, ConfirmedBy::Recheck, span, PickPrecision(*pick),
-                             m_recheckFeeds.AtOneDelay(span.first));
+      const bool atOneDelay = m_recheckFeeds.AtOneDelay(span.first);
+      m_confirmation.Confirm(m_result->delay, pick->quality, ConfirmedBy::Recheck, span,
+                             PickPrecision(*pick, atOneDelay), atOneDelay);
       *quality = QualityPercent(trace.atCurrent);
     }
     m_recheckWeak = double(blocks.testEnergy) <= feedLevel;
@@ -332,7 +333,7 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   if (m_unjudgedSamples < kLeastJudgedSamples) return FrameAtDelay::Quiet;
   m_unjudgedSamples = 0;
   m_ownJudged = true;
-  const uint32_t samples = std::max(frameLength, kLeastJudgedSamples);
+  const uint32_t samples = JudgedStretch(frameLength);
   const StretchSums frame = RingDotSums(blocks.refRing, blocks.refEnd, d < 0 ? -d : 0, blocks.testRing, blocks.testEnd,
                                         d > 0 ? d : 0, blocks.ringLength, samples);
   if (noteFloors) {
@@ -496,8 +497,9 @@ int CDelayEstimator::JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, i
     m_recheckSet.BlockSpan(pick.delay >= 0 ? 0 : 1, &span.first, &span.end);
     if (meaningful && samePeak && (m_confirmation.Near(found) || asStrong) && !m_confirmation.StaleMean(found) &&
         !LookAlikeAfterPause(pick) && FedAt(found, span)) {
+      const bool atOneDelay = m_recheckFeeds.AtOneDelay(span.first);
       m_confirmation.Confirm(m_result->delay + pick.delay, pick.quality, ConfirmedBy::Recheck, span,
-                             PickPrecision(pick), m_recheckFeeds.AtOneDelay(span.first));
+                             PickPrecision(pick, atOneDelay), atOneDelay);
       // The next re-check judges its mean against the mean confirmed,
       // not against a search over longer blocks or a single block's
       // peak: a drift smears the mean's peak by a few points.
@@ -537,7 +539,7 @@ bool CDelayEstimator::LookAlikeAfterPause(const CORRRESULT& pick) {
   return m_confirmation.Evidence().blocks.first < m_pauseEnd && NearTieApartFrom(m_recheckSet, pick.delay, pick.quality);
 }
 
-int CDelayEstimator::PickPrecision(const CORRRESULT& pick) {
+int CDelayEstimator::PickPrecision(const CORRRESULT& pick, bool atOneDelay) {
   // Each block's own peak near the pick: a drift the delay in force did
   // not follow spreads them apart, while their mean still peaks high.
   CBlockCorrelator& holder = m_recheckSet.Correlator(pick.delay >= 0 || m_recheckSet.Correlators() < 2 ? 0 : 1);
@@ -561,9 +563,7 @@ int CDelayEstimator::PickPrecision(const CORRRESULT& pick) {
   // delay open; one is a flat top's rounding.
   constexpr int32_t kLobeLeftOpen = 2;
   const int32_t lobe = std::abs(m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0) - pick.delay);
-  SampleSpan span;
-  m_recheckSet.BlockSpan(0, &span.first, &span.end);
-  if (lobe >= kLobeLeftOpen && m_recheckFeeds.AtOneDelay(span.first))
+  if (lobe >= kLobeLeftOpen && atOneDelay)
     return std::max<int32_t>(precision, int32_t(CDelayConfirmation::kWithin) + lobe);
   return std::max(precision, lobe);
 }

@@ -5,6 +5,7 @@
 // tells the confirmation which delays it confirmed or rejected.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Vantrel/frontend/CorrelatorSet.h"
@@ -172,6 +173,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // Without a re-check, the newest frame at the delay found, on its own
   // samples (see FrameAtDelay). The frame feeds each signal's floor.
   static constexpr uint32_t kLeastJudgedSamples = 512;
+  // The samples one judgement of frames of `frameLength` reads.
+  static uint32_t JudgedStretch(uint32_t frameLength) { return std::max(frameLength, kLeastJudgedSamples); }
   // `handedOut`: the frame is handed out, at the delay the search settled on.
   FrameAtDelay JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength, bool handedOut);
   // The last judgement of a frame's own samples read them: a short frame
@@ -275,8 +278,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   FrameAtDelay JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int64_t delay, float quality,
                                OwnJudgement judgement);
   // How far from the re-check's pick its blocks place the delay (see
-  // ConfirmationEvidence::precision).
-  int PickPrecision(const CORRRESULT& pick);
+  // ConfirmationEvidence::precision); `atOneDelay`: they were all fed at
+  // one delay.
+  int PickPrecision(const CORRRESULT& pick, bool atOneDelay);
   // The frame's own samples at the delay in force, loud enough to judge,
   // correlate well below the newest block that holds them, or, where the
   // newest block went unfed in this frame, below the strong peak (see

@@ -1,8 +1,6 @@
 // The delay state machine's frame: the hold, the end of the input, one step
 // of the state, the tracking of a varying delay, the pauses, and the gate's
 // decision; then, once the stage has fetched, the frame's second half.
-#include <algorithm>
-
 #include "Vantrel/FrameData.h"
 #include "Vantrel/frontend/DelayStateMachine.h"
 
@@ -111,7 +109,7 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     if (padded) own = FrameAtDelay::Quiet;
     // The one delay cannot be seen through a pause of the reference: a
     // step inside it would leave the frames there silent at either delay.
-    const int64_t judged = std::max<int64_t>(m_settings.frameLength, CDelayEstimator::kLeastJudgedSamples);
+    const int64_t judged = CDelayEstimator::JudgedStretch(m_settings.frameLength);
     if (m_estimator.OwnSamplesJudged() && !padded)
       m_gate.NoteBlocks(own == FrameAtDelay::Quiet, end - judged, PauseLength(judged));
     evidence.inPause = m_gate.InPause(end);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "frontend/speech_like.h"
@@ -91,6 +92,30 @@ FilePair CloseEchoPair(int rate, int seconds, unsigned seed, int delay, double g
   return pair;
 }
 
+// A close strong echo on speech at the rate, with the frames' reliable share
+// at the truth that mode must reach.
+struct CloseEcho {
+  int rate;
+  int seconds;
+  unsigned seed;
+  int delay;
+  double gain;
+  int echo;
+  uint32_t frame;
+  double share;
+};
+
+// No frame reliable off the direct path, and the share reached.
+void ExpectTheDirectPath(const CloseEcho& c, const TrackingMode& mode) {
+  SCOPED_TRACE(std::to_string(c.rate) + " Hz, seed " + std::to_string(c.seed));
+  const FilePair pair = CloseEchoPair(c.rate, c.seconds, c.seed, c.delay, c.gain, c.echo);
+  const Truth truth = [&](int64_t) { return c.delay; };
+  const std::vector<RecordedFrame> frames = MeasureTracked(pair, mode, c.frame, 1000);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(ReliableOffTruth(frames, truth), "");
+  EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), c.share);
+}
+
 }  // namespace
 
 // A strong echo a few samples behind the direct path merges its lobe with
@@ -99,28 +124,12 @@ FilePair CloseEchoPair(int rate, int seconds, unsigned seed, int delay, double g
 // said 1601, 1472, 534, 1603 and 3231 here, and the frames were reliable
 // there. The sharpened correlation tops at the direct path.
 TEST(SearchSettle, AnEchoInsideTheLobeLeavesTheDelayOnTheDirectPath) {
-  struct Case {
-    int rate;
-    int seconds;
-    unsigned seed;
-    int delay;
-    double gain;
-    int echo;
-    uint32_t frame;
-    double share;  // at the truth, at least
-  };
-  for (const Case c : {Case{48000, 20, 17, 1600, 0.8, 48, 1024, 0.6}, Case{44100, 20, 3, 1470, 0.9, 30, 1024, 0.9},
-                       Case{16000, 20, 4, 533, 0.9, 8, 512, 0.9}, Case{48000, 20, 5, 1600, 0.9, 24, 1024, 0.2},
-                       Case{96000, 15, 9, 3200, 0.85, 60, 1024, 0.1}}) {
-    SCOPED_TRACE(c.rate);
-    SCOPED_TRACE(c.seed);
-    const FilePair pair = CloseEchoPair(c.rate, c.seconds, c.seed, c.delay, c.gain, c.echo);
-    const Truth truth = [&](int64_t) { return c.delay; };
-    const std::vector<RecordedFrame> frames = MeasureTracked(pair, kDefaultMode, c.frame, 1000);
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(ReliableOffTruth(frames, truth), "");
-    EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), c.share);
-  }
+  for (const CloseEcho& c : {CloseEcho{48000, 20, 17, 1600, 0.8, 48, 1024, 0.6},
+                             CloseEcho{44100, 20, 3, 1470, 0.9, 30, 1024, 0.9},
+                             CloseEcho{16000, 20, 4, 533, 0.9, 8, 512, 0.9},
+                             CloseEcho{48000, 20, 5, 1600, 0.9, 24, 1024, 0.2},
+                             CloseEcho{96000, 15, 9, 3200, 0.85, 60, 1024, 0.1}})
+    ExpectTheDirectPath(c, kDefaultMode);
 }
 
 // The same with the tracker: its re-check blocks' mean, all aligned by the
@@ -129,22 +138,7 @@ TEST(SearchSettle, AnEchoInsideTheLobeLeavesTheDelayOnTheDirectPath) {
 // Where its lobe tops sharpened two or more samples from its plain peak, it
 // no longer places the delay within the window.
 TEST(SearchSettle, WithTheTrackerAnEchoInsideTheLobeConfirmsNoDelayOffTheDirectPath) {
-  struct Case {
-    int rate;
-    unsigned seed;
-    int delay;
-    double gain;
-    int echo;
-    uint32_t frame;
-    double share;
-  };
-  for (const Case c : {Case{48000, 8, 1600, 0.7, 36, 1024, 0.3}, Case{16000, 4, 533, 0.9, 8, 512, 0.4}}) {
-    SCOPED_TRACE(c.rate);
-    const FilePair pair = CloseEchoPair(c.rate, 20, c.seed, c.delay, c.gain, c.echo);
-    const Truth truth = [&](int64_t) { return c.delay; };
-    const std::vector<RecordedFrame> frames = MeasureTracked(pair, kTrackedModes[1], c.frame, 1000);
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(ReliableOffTruth(frames, truth), "");
-    EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), c.share);
-  }
+  for (const CloseEcho& c :
+       {CloseEcho{48000, 20, 8, 1600, 0.7, 36, 1024, 0.3}, CloseEcho{16000, 20, 4, 533, 0.9, 8, 512, 0.4}})
+    ExpectTheDirectPath(c, kTrackedModes[1]);
 }
