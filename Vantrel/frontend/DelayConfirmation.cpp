@@ -2,8 +2,13 @@
 
 void CDelayConfirmation::Confirm(int delay, float quality, ConfirmedBy by, SampleSpan blocks, int precision,
                                  bool atOneDelay) {
+  // Blocks that could not place the delay still cannot while they stay in
+  // the re-check's mean: a pick a sample over on the same blocks reads a
+  // merged lobe's flank differently, not better.
+  const bool sameBlocks = by == ConfirmedBy::Recheck && m_by == ConfirmedBy::Recheck && m_confirmed &&
+                          blocks.first == m_blocks.first && blocks.end >= m_blocks.end;
+  m_precision = sameBlocks ? std::max(precision, m_precision) : precision;
   m_by = by;
-  m_precision = precision;
   m_awaitsRecheck = false;
   m_blocks = blocks;
   if (by == ConfirmedBy::Search) {

@@ -89,13 +89,16 @@ class FRONT_END_INTERNAL CDelayConfirmation {
   }
   // What the gate reads of the confirmation in force.
   ConfirmationEvidence Evidence() const;
-  // A drift counts only where the re-check follows it; elsewhere the one
-  // delay found stands.
+  // A drift counts only where the re-check follows it, and only where the
+  // confirmations moved further than their own placement error: a sample or
+  // two of a broad peak's wander over a few frames is no drift, and the one
+  // delay confirmed then stands exactly.
   DriftEvidence DriftNow(uint32_t frameLength) const {
     const double samples = double(frameLength > 0 ? frameLength : 1);
     // Each end of the span measured placed within about a sample.
     const double error = 2.0 / (std::max(m_drift.Frames(), 1.0) * samples);
-    return {m_rechecking && Drifting(), DriftPerFrame() / samples, error};
+    const double perSample = DriftPerFrame() / samples;
+    return {m_rechecking && Drifting() && std::fabs(perSample) > error, perSample, error};
   }
   int Delay() const { return m_delay; }
   float Quality() const { return m_quality; }

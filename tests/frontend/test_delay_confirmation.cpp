@@ -4,6 +4,7 @@
 // are worked out by hand from the confirmations fed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Vantrel/frontend/DelayConfirmation.h"
@@ -205,6 +206,67 @@ TEST(DelayConfirmation, UnderADriftASearchsMeanStandsForTheMiddleOfItsBlocks) {
   // The rate measured is (40 + 14) / 60 samples a frame.
   EXPECT_NEAR(confirmation.Evidence().line, 354.0 + 6.0 * 0.9 + 0.5, 1e-9);
   EXPECT_NEAR(confirmation.Drifted(), 360.0, 0.5);
+}
+
+TEST(DelayConfirmation, ADriftCountsOnlyWhereTheConfirmationsMovedFurtherThanTheirPlacement) {
+  // After a search's 1600 and its renewals, the re-check confirms the
+  // delays given, a number of frames apart. Each end of a span is placed
+  // within about a sample, so a drift the gate may follow must have moved
+  // more than two samples; below that the one delay confirmed stands. The
+  // first two are what a close echo's merged lobe did: a step to its flank
+  // and a sample's wander on it, which measured "a sample a frame".
+  struct Case {
+    const char* what;
+    int frames;  // between confirmations
+    std::vector<int> delays;
+    bool measured;
+  };
+  const Case cases[] = {
+      {"a step to a lobe's flank, then a sample's wander", 1, {1619, 1620}, false},
+      {"two samples over 26 frames", 13, {1601, 1602}, false},
+      {"a sample a frame over 8 frames", 1, {1601, 1602, 1603, 1604, 1605, 1606, 1607, 1608}, true},
+      {"a sample every 4 frames over 16 frames", 4, {1601, 1602, 1603, 1604}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDelayConfirmation confirmation;
+    confirmation.Confirm(1600, 90.0f);
+    for (int k = 0; k < 20; ++k) {
+      Frames(confirmation, 1, true);
+      confirmation.Confirm(1600, 90.0f, ConfirmedBy::Recheck);
+    }
+    for (const int delay : c.delays) {
+      Frames(confirmation, c.frames, true);
+      confirmation.Confirm(delay, 90.0f, ConfirmedBy::Recheck, {}, 0, true);
+    }
+    const DriftEvidence drift = confirmation.DriftNow(1024);
+    EXPECT_EQ(drift.measured, c.measured);
+    if (c.measured) {
+      EXPECT_GT(std::fabs(drift.perSample), drift.perSampleError);
+    }
+  }
+}
+
+TEST(DelayConfirmation, BlocksThatLeftTheDelayOpenLeaveItOpenWhileTheyStayInTheMean) {
+  // The re-check's mean over blocks from 1000 on tops on a merged lobe's
+  // flank: its sharpened top lies 22 samples off. A frame later, one more
+  // block in, the pick moved a sample and reads the flank as placed within
+  // 2: the blocks are the same, and so is what they can place. Once the
+  // first of them has left the mean, the newer blocks speak for themselves.
+  CDelayConfirmation confirmation;
+  confirmation.Confirm(1600, 90.0f);
+  Frames(confirmation, 1, true);
+  confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {1000, 5000}, 22, true);
+  EXPECT_EQ(confirmation.Evidence().precision, 22);
+  Frames(confirmation, 1, true);
+  confirmation.Confirm(1620, 90.0f, ConfirmedBy::Recheck, {1000, 6000}, 2, true);
+  EXPECT_EQ(confirmation.Evidence().precision, 22);
+  Frames(confirmation, 1, true);
+  confirmation.Confirm(1620, 90.0f, ConfirmedBy::Recheck, {2000, 7000}, 1, true);
+  EXPECT_EQ(confirmation.Evidence().precision, 1);
+  // A search's confirmation carries its own.
+  confirmation.Confirm(1600, 90.0f, ConfirmedBy::Search, {2000, 7000}, 0);
+  EXPECT_EQ(confirmation.Evidence().precision, 0);
 }
 
 }  // namespace
