@@ -235,7 +235,7 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   return 1;
 }
 
-int32_t CCorrelatorSet::SharpenedTop(int32_t delay, float sign, int relaxed) {
+int32_t CCorrelatorSet::SharpenedTop(int32_t delay, float sign, int relaxed, int32_t radius) {
   const double sense = sign < 0.0f ? -1.0 : 1.0;
   const float* vectors[2] = {};
   int32_t divisors[2] = {};
@@ -251,7 +251,7 @@ int32_t CCorrelatorSet::SharpenedTop(int32_t delay, float sign, int relaxed) {
     *out = sense * double(vectors[i][size != 0 ? int64_t(m_windowLen) - size : 0]) / double(divisors[i]);
     return true;
   };
-  return SharpestInLobe(meanAt, delay);
+  return radius > 0 ? SharpestWithin(meanAt, delay, radius) : SharpestInLobe(meanAt, delay);
 }
 
 void CCorrelatorSet::FindBestPeak(bool absolute, float sign, bool withSecond, int relaxed, PeakChoice* choice) {

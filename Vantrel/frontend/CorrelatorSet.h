@@ -90,7 +90,9 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // newest ones when relaxed) tops sharpened (LobePlacement.h), on the side
   // `sign` gives: apart from `delay`, the lobe is a close echo's merged
   // with the direct path's, and the plain peak leans toward the echo.
-  int32_t SharpenedTop(int32_t delay, float sign, int relaxed);
+  // With a `radius`, where the sharpened mean tops within it of `delay`,
+  // past the lobe's ends too (SharpestWithin).
+  int32_t SharpenedTop(int32_t delay, float sign, int relaxed, int32_t radius = 0);
   // The largest mean correlation's magnitude (percent) of either
   // correlator's full history at a delay more than `apart` samples, and
   // more than the lobe of the last pick's peak, from `delay`; 0 before

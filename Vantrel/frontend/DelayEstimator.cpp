@@ -561,8 +561,13 @@ int CDelayEstimator::PickPrecision(const CORRRESULT& pick, bool atOneDelay) {
   // however close their own peaks lie. Where they were all aligned by one
   // delay, no drift smears the lobe, and two samples already leave the
   // delay open; one is a flat top's rounding.
+  // The sharpened top is also sought past the lobe's ends, twice as far
+  // as the blocks' own peaks are: a short block of nearly periodic sound
+  // parts the direct path's lobe from a higher one a few samples over.
   constexpr int32_t kLobeLeftOpen = 2;
-  const int32_t lobe = std::abs(m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0) - pick.delay);
+  const int32_t inLobe = m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0);
+  const int32_t nearby = m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0, 2 * radius);
+  const int32_t lobe = std::max(std::abs(inLobe - pick.delay), std::abs(nearby - pick.delay));
   if (lobe >= kLobeLeftOpen && atOneDelay)
     return std::max<int32_t>(precision, int32_t(CDelayConfirmation::kWithin) + lobe);
   return std::max(precision, lobe);

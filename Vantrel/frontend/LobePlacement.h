@@ -69,3 +69,37 @@ int32_t SharpestInLobe(const Value& value, int32_t peak) {
   }
   return peak + best;
 }
+
+// The delay within `radius` of `peak` whose sharpened value is largest
+// (the nearest to `peak` among equal ones; `peak` where none is held with
+// both neighbours). Unlike SharpestInLobe it looks past the lobe's ends: a
+// short block of nearly periodic sound can part the direct path's lobe
+// from one a few samples over, whose plain top then wins while the
+// sharpened one stays on the direct path.
+template <class Value>
+int32_t SharpestWithin(const Value& value, int32_t peak, int32_t radius) {
+  int32_t best = peak;
+  double bestSharp = 0.0;
+  bool any = false;
+  double left = 0.0, mid = 0.0, right = 0.0;
+  bool haveLeft = value(peak - radius - 1, &left);
+  bool haveMid = value(peak - radius, &mid);
+  for (int32_t d = peak - radius; d <= peak + radius; ++d) {
+    const bool haveRight = value(d + 1, &right);
+    if (haveLeft && haveMid && haveRight) {
+      const double sharp = Sharpened(left, mid, right);
+      const int32_t off = d > peak ? d - peak : peak - d;
+      const int32_t bestOff = best > peak ? best - peak : peak - best;
+      if (!any || sharp > bestSharp || (sharp == bestSharp && off < bestOff)) {
+        best = d;
+        bestSharp = sharp;
+        any = true;
+      }
+    }
+    left = mid;
+    haveLeft = haveMid;
+    mid = right;
+    haveMid = haveRight;
+  }
+  return best;
+}
