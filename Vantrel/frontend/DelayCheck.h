@@ -104,6 +104,8 @@ class FRONT_END_INTERNAL CDelayCheck {
   // Whether the check vouches for a frame whose aligned samples end at `frameEnd`.
   bool Holds(int64_t frameEnd) const;
   const DelayMove& Move() const { return m_move; }
+  // The check found the delay gone (it vouches for no frame since).
+  bool Failed() const { return m_failed; }
 
   // One look's sums and its blocks' own peaks; exposed for tests.
   struct Look {

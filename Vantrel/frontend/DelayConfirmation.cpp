@@ -2,15 +2,21 @@
 
 void CDelayConfirmation::Confirm(int delay, float quality, ConfirmedBy by, SampleSpan blocks, int precision,
                                  bool atOneDelay) {
-  // Blocks that could not place the delay still cannot while they stay in
-  // the re-check's mean: a pick a sample over on the same blocks reads a
-  // merged lobe's flank differently, not better.
-  const bool sameBlocks = by == ConfirmedBy::Recheck && m_by == ConfirmedBy::Recheck && m_confirmed &&
-                          blocks.first == m_blocks.first && blocks.end >= m_blocks.end;
-  m_precision = sameBlocks ? std::max(precision, m_precision) : precision;
+  // Blocks that could not place the delay still cannot while any of them
+  // stays in the re-check's mean: a pick a sample over, or one more block
+  // in and one out, reads a merged lobe's flank differently, not better.
+  const bool overlapsUnplaced = by == ConfirmedBy::Recheck && blocks.first < m_unplacedEnd;
+  m_precision = overlapsUnplaced ? std::max(precision, m_unplacedPrecision) : precision;
+  if (by != ConfirmedBy::Recheck) {
+    m_unplacedEnd = 0;
+  } else if (precision > 0) {
+    m_unplacedPrecision = overlapsUnplaced ? std::max(precision, m_unplacedPrecision) : precision;
+    m_unplacedEnd = blocks.end;
+  }
   m_by = by;
   m_awaitsRecheck = false;
   m_blocks = blocks;
+  m_atOneDelay = atOneDelay;
   if (by == ConfirmedBy::Search) {
     m_rooted = true;
     m_bySearch = true;
@@ -30,8 +36,15 @@ void CDelayConfirmation::Confirm(int delay, float quality, ConfirmedBy by, Sampl
   // and a step is not a drift: the measure starts again from it.
   const bool step = !Drifting() && std::abs(delay - m_exact) > kWithin && atOneDelay;
   if (step) m_drift.Forget();
-  m_drift.Confirmation(double(delay) - double(m_delay), double(m_framesSince), double(kDriftStep));
-  const bool wander = by == ConfirmedBy::Recheck && m_rooted && !Drifting() && !step;
+  // Blocks all fed at one delay that still place it no closer than a
+  // peak's wander measure no drift: no drift spread them, and their mean
+  // tops on a merged lobe, whose top wanders with the stretch.
+  if (m_precision <= kWithin || !atOneDelay) {
+    m_drift.Confirmation(double(delay) - double(m_placedDelay), double(m_framesSincePlaced), double(kDriftStep));
+    m_placedDelay = delay;
+    m_framesSincePlaced = 0;
+  }
+  const bool wander = by == ConfirmedBy::Recheck && m_rooted && !DriftResolved() && !step;
   if (!wander) m_exact = delay;
   m_confirmed = true;
   m_framesSince = 0;
@@ -81,7 +94,7 @@ ConfirmationEvidence CDelayConfirmation::Evidence() const {
   // The newest confirmation wandered off the delay placed exactly (or the
   // search placed it where the re-check's blocks do not): neither is
   // exact until they agree again.
-  if (!Drifting() && m_delay != m_exact) return evidence;
+  if (!DriftResolved() && m_delay != m_exact) return evidence;
   evidence.by = m_by;
   evidence.delay = m_delay;
   evidence.line = Drifting() ? LineAtConfirmation() : double(m_delay);

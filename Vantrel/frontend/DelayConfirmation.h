@@ -70,12 +70,14 @@ class FRONT_END_INTERNAL CDelayConfirmation {
     m_rooted = false;
     m_bySearch = false;
     m_drift.Forget();
+    m_unplacedEnd = 0;
     Unconfirm();
   }
   // One more frame; `rechecking` when the re-check or the tracker runs in it.
   void NextFrame(bool rechecking) {
     m_rechecking = rechecking;
     if (m_framesSince < UINT32_MAX) ++m_framesSince;
+    if (m_framesSincePlaced < UINT32_MAX) ++m_framesSincePlaced;
   }
 
   bool Confirmed() const { return m_confirmed; }
@@ -95,10 +97,23 @@ class FRONT_END_INTERNAL CDelayConfirmation {
   // delay confirmed then stands exactly.
   DriftEvidence DriftNow(uint32_t frameLength) const {
     const double samples = double(frameLength > 0 ? frameLength : 1);
-    // Each end of the span measured placed within about a sample.
-    const double error = 2.0 / (std::max(m_drift.Frames(), 1.0) * samples);
-    const double perSample = DriftPerFrame() / samples;
-    return {m_rechecking && Drifting() && std::fabs(perSample) > error, perSample, error};
+    return {m_rechecking && DriftResolved(), DriftPerFrame() / samples, DriftErrorPerFrame() / samples};
+  }
+  // The drift's rate stands above its own error: each end of the span
+  // measured is placed within about a sample.
+  double DriftErrorPerFrame() const { return 2.0 / std::max(m_drift.Frames(), 1.0); }
+  bool DriftResolved() const { return Drifting() && std::fabs(DriftPerFrame()) > DriftErrorPerFrame(); }
+  // How far the delay a re-check confirmed in this frame, exactly and
+  // with no drift measured, lies from `delay` in force: a sample or three,
+  // else 0. A jump back from a chance peak lands where one short block
+  // peaks; the mean of blocks all fed at one delay, each of which peaks
+  // exactly at it, places the delay better.
+  int ExactOffsetFrom(int delay) const {
+    if (m_framesSince != 0 || m_by != ConfirmedBy::Recheck || !m_rooted || !m_atOneDelay || Drifting()) return 0;
+    const ConfirmationEvidence evidence = Evidence();
+    const int offset = evidence.delay - delay;
+    const bool placed = evidence.by == ConfirmedBy::Recheck && evidence.precision == 0;
+    return placed && std::abs(offset) <= kWithin ? offset : 0;
   }
   int Delay() const { return m_delay; }
   float Quality() const { return m_quality; }
@@ -162,6 +177,14 @@ class FRONT_END_INTERNAL CDelayConfirmation {
   bool m_awaitsWholeRecheck = false;
   SampleSpan m_blocks;
   int m_precision = 0;
+  // The last confirmation whose blocks placed the delay, and the frames since.
+  int m_placedDelay = 0;
+  uint32_t m_framesSincePlaced = 0;
+  // The end of the newest blocks that placed the delay no closer than
+  // m_unplacedPrecision: confirmations over any of them carry it.
+  int64_t m_unplacedEnd = 0;
+  int m_unplacedPrecision = 0;
+  bool m_atOneDelay = true;
   // The delay the confirmations place exactly: a search's, a re-check's
   // step, or where a measured drift has taken them. With no drift
   // measured, a re-check's peak a sample or three off it, or one reached

@@ -45,6 +45,17 @@ TrackReport CDelayTracker::Track(float refEnergy, float testEnergy, const Tracki
     report.predicted = true;
     return report;
   }
+  // A jump back from a chance peak lands where one short block peaks, a
+  // sample or three off the delay the search placed; the mean of the
+  // blocks, confirming that delay exactly, takes the delay back to it.
+  const int32_t toConfirmed = m_confirmation.ExactOffsetFrom(reading->delay);
+  if (toConfirmed != 0 && limits.searchDelayStands && reading->delay + toConfirmed == limits.standingSearchDelay) {
+    const float atConfirmed = float(recheck.ValueAtLag(toConfirmed, 1));
+    if (!ApplyStep(toConfirmed, atConfirmed, limits, reading, &report)) reading->quality = QualityPercent(v);
+    m_mean.Add(float(reading->quality));
+    if (monitor != nullptr) monitor->Add(atConfirmed, -100.0f, 100.0f, "R(VarDel)");
+    return report;
+  }
   float q = pick->quality;
   int32_t o = pick->delay;
   // Two peaks alike: the one nearer the delay kept.

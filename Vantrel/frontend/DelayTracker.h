@@ -4,8 +4,11 @@
 // qualities tracked. Under a measured drift it carries a confirmed delay
 // on through a pause of the signal. Off a delay the search placed it jumps
 // further than a drift's step only to a strong peak: under noise of the
-// signals' own a short block peaks by chance elsewhere. It decides no
-// status but clamped: what it saw is evidence for CReliableGate.
+// signals' own a short block peaks by chance elsewhere. A jump back from
+// such a peak lands where one block peaks, a sample or three off the delay
+// the search placed: once the re-check's mean confirms that delay exactly,
+// the tracker goes back to it. It decides no status but clamped: what it
+// saw is evidence for CReliableGate.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,11 @@ struct TrackingLimits {
   // frame there: a drift's step of a few samples along an echo's or a
   // background's broad lobe is not taken (a drift shows in the check).
   bool heldBySearchCheck = false;
+  // The delay the first search placed, while the sparse check there has
+  // not failed: a re-check that confirms exactly it a sample or three off
+  // the delay in force takes the delay back to it.
+  bool searchDelayStands = false;
+  int standingSearchDelay = 0;
 };
 
 // What one frame's tracking saw.

@@ -42,9 +42,13 @@
 //     reached over blocks fed along the tracker's steps, is a peak
 //     wandering over a broad lobe: no delay is exact until the peak comes
 //     back; a step is a peak further off over blocks all fed at it, and
-//     it restarts the drift's measure); under a measured drift (one whose
-//     confirmations moved further than their own placement, about a
-//     sample at either end of their span: DriftEvidence::measured)
+//     it restarts the drift's measure; until a drift is measured, a peak
+//     a sample or two off is such a wander, and blocks all fed at one
+//     delay that placed it no closer than 3 samples measure no drift: no
+//     drift spread them, their mean tops on a merged lobe); under a
+//     measured drift (one whose confirmations moved further than their
+//     own placement, about a sample at either end of their span:
+//     DriftEvidence::measured)
 //     within 3 samples of where the drift's line has taken it by the frame
 //     (from the end of the confirming blocks), allowing for the error of
 //     the rate measured, and a delay predicted through a pause no more
@@ -52,8 +56,8 @@
 //  5a. re-checked or tracked, the confirmation's blocks placed the delay
 //     within 3 samples: each block's own peak, but for one in eight at
 //     either end, lies within 3 of the delay confirmed, and blocks that
-//     left the delay open leave it open while the first of them stays in
-//     the re-check's mean (CDelayConfirmation::Confirm). Blocks that cannot
+//     left the delay open leave it open while any of them stays in the
+//     re-check's mean (CDelayConfirmation::Confirm). Blocks that cannot
 //     resolve the delay so closely (a drift that the delay in force did
 //     not follow spreads their peaks apart while their mean still peaks
 //     high on a broad peak) vouch for nothing, so a held delay that a
@@ -158,8 +162,8 @@ struct ConfirmationEvidence {
   bool awaitsRecheck = false;
   // How far from the delay confirmed the blocks' own peaks lay (but for
   // one block in eight at either end), or their mean's sharpened top where
-  // that lies further, and no less than a re-check over the same first
-  // block found: the delay is known only to within it. 0 for a search's
+  // that lies further, and no less than a re-check over any of the same
+  // blocks found: the delay is known only to within it. 0 for a search's
   // confirmation.
   int precision = 0;
 };

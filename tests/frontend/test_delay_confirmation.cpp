@@ -250,23 +250,127 @@ TEST(DelayConfirmation, ADriftCountsOnlyWhereTheConfirmationsMovedFurtherThanThe
 TEST(DelayConfirmation, BlocksThatLeftTheDelayOpenLeaveItOpenWhileTheyStayInTheMean) {
   // The re-check's mean over blocks from 1000 on tops on a merged lobe's
   // flank: its sharpened top lies 22 samples off. A frame later, one more
-  // block in, the pick moved a sample and reads the flank as placed within
-  // 2: the blocks are the same, and so is what they can place. Once the
-  // first of them has left the mean, the newer blocks speak for themselves.
+  // block in, the same pick reads the flank as placed within 2 (a pick a
+  // sample over is a wander, exact for no frame); a frame after that, one
+  // block in and the first out, the sharpened
+  // top fell back inside the reach searched and the blocks read as placed
+  // within 1. Most of the blocks are the same, and so is what they can
+  // place. Once every one of them has left the mean, the newer blocks speak
+  // for themselves.
   CDelayConfirmation confirmation;
   confirmation.Confirm(1600, 90.0f);
   Frames(confirmation, 1, true);
   confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {1000, 5000}, 22, true);
   EXPECT_EQ(confirmation.Evidence().precision, 22);
   Frames(confirmation, 1, true);
-  confirmation.Confirm(1620, 90.0f, ConfirmedBy::Recheck, {1000, 6000}, 2, true);
+  confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {1000, 6000}, 2, true);
   EXPECT_EQ(confirmation.Evidence().precision, 22);
   Frames(confirmation, 1, true);
-  confirmation.Confirm(1620, 90.0f, ConfirmedBy::Recheck, {2000, 7000}, 1, true);
-  EXPECT_EQ(confirmation.Evidence().precision, 1);
-  // A search's confirmation carries its own.
-  confirmation.Confirm(1600, 90.0f, ConfirmedBy::Search, {2000, 7000}, 0);
+  confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {2000, 7000}, 1, true);
+  EXPECT_EQ(confirmation.Evidence().precision, 22);
+  Frames(confirmation, 1, true);
+  confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {7000, 12000}, 0, true);
   EXPECT_EQ(confirmation.Evidence().precision, 0);
+  // A search's confirmation carries its own.
+  confirmation.Confirm(1600, 90.0f, ConfirmedBy::Recheck, {11000, 12000}, 9, true);
+  confirmation.Confirm(1600, 90.0f, ConfirmedBy::Search, {11000, 13000}, 0);
+  EXPECT_EQ(confirmation.Evidence().precision, 0);
+}
+
+TEST(DelayConfirmation, AMoveWithinItsOwnPlacementLeavesTheDelayWhereTheBlocksPlacedIt) {
+  // A search confirms 1200 and the re-check renews it for 20 frames; three
+  // frames on, over blocks fed along the tracker's steps, it confirms 1202.
+  // Two samples in 23 frames show as a drift, but one within the placement
+  // of its two ends: 1202 is the peak wandering, not the delay placed, and
+  // a frame carrying it is not exact until the peak comes back.
+  CDelayConfirmation confirmation;
+  confirmation.Confirm(1200, 90.0f);
+  for (int k = 0; k < 20; ++k) {
+    Frames(confirmation, 1, true);
+    confirmation.Confirm(1200, 90.0f, ConfirmedBy::Recheck);
+  }
+  Frames(confirmation, 3, true);
+  confirmation.Confirm(1202, 90.0f, ConfirmedBy::Recheck, {}, 1, false);
+  EXPECT_TRUE(confirmation.Drifting());
+  EXPECT_FALSE(confirmation.DriftNow(1024).measured);
+  EXPECT_EQ(confirmation.Evidence().by, ConfirmedBy::Nobody);
+  Frames(confirmation, 1, true);
+  confirmation.Confirm(1200, 90.0f, ConfirmedBy::Recheck, {}, 0, false);
+  EXPECT_EQ(confirmation.Evidence().delay, 1200);
+}
+
+TEST(DelayConfirmation, BlocksAtOneDelayThatLeftItOpenMeasureNoDrift) {
+  // After a search's 900 and its renewals, the re-check's blocks, all fed
+  // at 900, top on a close echo's merged lobe: 904 and 903, their sharpened
+  // tops 4 and 3 samples further (precision 7 and 6). Then the lobe parts
+  // and the blocks place 900 again. Measured from 904, the confirmations
+  // would have drifted 4 samples in 40 frames, and a tracker's step 3 past
+  // 900 would have counted as on the drift's line.
+  CDelayConfirmation confirmation;
+  confirmation.Confirm(900, 90.0f);
+  for (int k = 0; k < 20; ++k) {
+    Frames(confirmation, 1, true);
+    confirmation.Confirm(900, 90.0f, ConfirmedBy::Recheck);
+  }
+  for (int k = 0; k < 7; ++k) {
+    Frames(confirmation, 1, true);
+    confirmation.Confirm(904, 80.0f, ConfirmedBy::Recheck, {}, 7, true);
+  }
+  Frames(confirmation, 2, true);
+  confirmation.Confirm(903, 80.0f, ConfirmedBy::Recheck, {}, 6, true);
+  Frames(confirmation, 31, true);
+  confirmation.Confirm(900, 80.0f, ConfirmedBy::Recheck, {}, 1, true);
+  EXPECT_FALSE(confirmation.Drifting());
+  EXPECT_FALSE(confirmation.DriftNow(1024).measured);
+  EXPECT_EQ(confirmation.Evidence().delay, 900);
+  // Blocks fed along the tracker's steps are spread by the drift they
+  // followed: however far apart their peaks lie, they measure it.
+  CDelayConfirmation following;
+  following.Confirm(300, 90.0f);
+  for (int k = 1; k <= 16; ++k) {
+    Frames(following, 1, true);
+    following.Confirm(300 + k, 90.0f, ConfirmedBy::Recheck, {}, 6, false);
+  }
+  EXPECT_TRUE(following.DriftNow(1024).measured);
+}
+
+TEST(DelayConfirmation, OnlyAnExactReCheckConfirmationJustMadeTakesTheDelayBackToIt) {
+  // A search placed 3200; a jump back from a chance peak left the delay in
+  // force a sample or three off. A re-check confirmation of 3200 in this
+  // frame, over blocks all fed at one delay whose own peaks all lie there,
+  // says how far to go; nothing else does.
+  struct Case {
+    const char* what;
+    int delay;
+    int precision;
+    bool atOneDelay;
+    int framesAfter;
+    int inForce;
+    int offset;
+  };
+  const Case cases[] = {
+      {"a sample off", 3200, 0, true, 0, 3199, 1},
+      {"three off", 3200, 0, true, 0, 3203, -3},
+      {"four off", 3200, 0, true, 0, 3196, 0},
+      {"at it", 3200, 0, true, 0, 3200, 0},
+      {"blocks that placed it within a sample", 3200, 1, true, 0, 3199, 0},
+      {"blocks fed along the tracker's steps", 3200, 0, false, 0, 3199, 0},
+      {"a frame after the confirmation", 3200, 0, true, 1, 3199, 0},
+      {"a wander off the delay placed", 3201, 0, true, 0, 3199, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDelayConfirmation confirmation;
+    confirmation.Confirm(3200, 90.0f);
+    for (int k = 0; k < 20; ++k) {
+      Frames(confirmation, 1, true);
+      confirmation.Confirm(3200, 90.0f, ConfirmedBy::Recheck);
+    }
+    Frames(confirmation, 1, true);
+    confirmation.Confirm(c.delay, 90.0f, ConfirmedBy::Recheck, {}, c.precision, c.atOneDelay);
+    Frames(confirmation, c.framesAfter, true);
+    EXPECT_EQ(confirmation.ExactOffsetFrom(c.inForce), c.offset);
+  }
 }
 
 }  // namespace

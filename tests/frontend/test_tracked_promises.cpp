@@ -438,6 +438,28 @@ TEST(TrackedPromises, NoiseOrARoomInTheTestAloneLeavesTheDelayReliable) {
   }
 }
 
+TEST(TrackedPromises, UnderAChordAtAHighRateTheTrackerComesBackToTheDelayTheSearchPlaced) {
+  // Speech at 96 kHz 3200 late, in the test over a chord 5 dB below it.
+  // A short block's chance peak hundreds of samples off takes the tracker
+  // there now and then; the jump back lands where one block peaks, a
+  // sample off the delay, while the mean of the re-check's blocks confirms
+  // the delay the search placed exactly. The delay goes back there: left
+  // a sample off, the frames would say uncertain until the next search
+  // (0.34 and 0.40 of them reliable with the tracker).
+  constexpr int kRate = 96000;
+  const Truth truth = [](int64_t) { return 3200; };
+  const std::vector<float> speech = SpeechLike(12 * kRate, kRate, 18);
+  FilePair pair = PairOfTruth(speech, truth, kRate);
+  const std::vector<float> notes = SteadyChord(speech.size(), kRate, Rms(speech) * std::pow(10.0, -5.0 / 20.0));
+  for (size_t n = 0; n < pair.test.size(); ++n) pair.test[n] = std::clamp(pair.test[n] + notes[n], -32768.0f, 32767.0f);
+  const Twin whole{"past the first second", kRate, kToEnd, {0.55, 0.5, 0.55}};
+  for (size_t m = 0; m < kModes; ++m) {
+    const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
+    EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
+    ExpectShare(frames, m, whole, "");
+  }
+}
+
 TEST(TrackedPromises, UnderAChordAStepLeavesNoFrameReliableAtTheDelayLeft) {
   // Speech under a chord as loud as it, the delay stepping 600 -> 1400 at
   // 4 s: the chord lends the newest block rival peaks, and a block that
