@@ -15,6 +15,15 @@ void Frames(CDelayConfirmation& confirmation, int frames, bool rechecking) {
   for (int i = 0; i < frames; ++i) confirmation.NextFrame(rechecking);
 }
 
+// A search confirms `delay` and the re-check renews it every frame for `frames` frames.
+void SearchedAndRenewed(CDelayConfirmation& confirmation, int delay, int frames) {
+  confirmation.Confirm(delay, 90.0f);
+  for (int k = 0; k < frames; ++k) {
+    Frames(confirmation, 1, true);
+    confirmation.Confirm(delay, 90.0f, ConfirmedBy::Recheck);
+  }
+}
+
 TEST(DelayConfirmation, AConfirmedDelayCountsWithinThreeSamplesUntilRejected) {
   CDelayConfirmation confirmation;
   EXPECT_FALSE(confirmation.At(0));
@@ -169,11 +178,7 @@ TEST(DelayConfirmation, WithNoDriftMeasuredAReCheckPeaksWanderLeavesTheDelayWher
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CDelayConfirmation confirmation;
-    confirmation.Confirm(1600, 90.0f);
-    for (int k = 0; k < 200; ++k) {
-      Frames(confirmation, 1, true);
-      confirmation.Confirm(1600, 90.0f, ConfirmedBy::Recheck);
-    }
+    SearchedAndRenewed(confirmation, 1600, 200);
     for (const Peak& peak : c.peaks) {
       Frames(confirmation, 17, true);
       confirmation.Confirm(peak.delay, 90.0f, ConfirmedBy::Recheck, {}, 0, peak.atOneDelay);
@@ -230,11 +235,7 @@ TEST(DelayConfirmation, ADriftCountsOnlyWhereTheConfirmationsMovedFurtherThanThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CDelayConfirmation confirmation;
-    confirmation.Confirm(1600, 90.0f);
-    for (int k = 0; k < 20; ++k) {
-      Frames(confirmation, 1, true);
-      confirmation.Confirm(1600, 90.0f, ConfirmedBy::Recheck);
-    }
+    SearchedAndRenewed(confirmation, 1600, 20);
     for (const int delay : c.delays) {
       Frames(confirmation, c.frames, true);
       confirmation.Confirm(delay, 90.0f, ConfirmedBy::Recheck, {}, 0, true);
@@ -284,11 +285,7 @@ TEST(DelayConfirmation, AMoveWithinItsOwnPlacementLeavesTheDelayWhereTheBlocksPl
   // of its two ends: 1202 is the peak wandering, not the delay placed, and
   // a frame carrying it is not exact until the peak comes back.
   CDelayConfirmation confirmation;
-  confirmation.Confirm(1200, 90.0f);
-  for (int k = 0; k < 20; ++k) {
-    Frames(confirmation, 1, true);
-    confirmation.Confirm(1200, 90.0f, ConfirmedBy::Recheck);
-  }
+  SearchedAndRenewed(confirmation, 1200, 20);
   Frames(confirmation, 3, true);
   confirmation.Confirm(1202, 90.0f, ConfirmedBy::Recheck, {}, 1, false);
   EXPECT_TRUE(confirmation.Drifting());
@@ -307,11 +304,7 @@ TEST(DelayConfirmation, BlocksAtOneDelayThatLeftItOpenMeasureNoDrift) {
   // would have drifted 4 samples in 40 frames, and a tracker's step 3 past
   // 900 would have counted as on the drift's line.
   CDelayConfirmation confirmation;
-  confirmation.Confirm(900, 90.0f);
-  for (int k = 0; k < 20; ++k) {
-    Frames(confirmation, 1, true);
-    confirmation.Confirm(900, 90.0f, ConfirmedBy::Recheck);
-  }
+  SearchedAndRenewed(confirmation, 900, 20);
   for (int k = 0; k < 7; ++k) {
     Frames(confirmation, 1, true);
     confirmation.Confirm(904, 80.0f, ConfirmedBy::Recheck, {}, 7, true);
@@ -361,11 +354,7 @@ TEST(DelayConfirmation, OnlyAnExactReCheckConfirmationJustMadeTakesTheDelayBackT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CDelayConfirmation confirmation;
-    confirmation.Confirm(3200, 90.0f);
-    for (int k = 0; k < 20; ++k) {
-      Frames(confirmation, 1, true);
-      confirmation.Confirm(3200, 90.0f, ConfirmedBy::Recheck);
-    }
+    SearchedAndRenewed(confirmation, 3200, 20);
     Frames(confirmation, 1, true);
     confirmation.Confirm(c.delay, 90.0f, ConfirmedBy::Recheck, {}, c.precision, c.atOneDelay);
     Frames(confirmation, c.framesAfter, true);
