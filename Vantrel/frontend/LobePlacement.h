@@ -23,6 +23,22 @@ inline double SharpenedTwice(double a, double b, double c, double d, double e) {
   return Sharpened(Sharpened(a, b, c), Sharpened(b, c, d), Sharpened(c, d, e));
 }
 
+// The largest sharpened value offered so far, by its offset from the peak:
+// among equal ones the nearest the peak wins; 0 until one is offered.
+struct SharpestSoFar {
+  int32_t offset = 0;
+  double sharp = 0.0;
+  bool any = false;
+  void Offer(int32_t at, double value) {
+    const bool nearer = (at < 0 ? -at : at) < (offset < 0 ? -offset : offset);
+    if (!any || value > sharp || (value == sharp && nearer)) {
+      offset = at;
+      sharp = value;
+      any = true;
+    }
+  }
+};
+
 // Lobes wider than this many lags either side are not followed further:
 // the sharpened top lies near the plain one, and a lobe that long is a
 // tone, where no placement is any better than the plain top.
@@ -54,20 +70,11 @@ int32_t SharpestInLobe(const Value& value, int32_t peak) {
   const int32_t first = edge(-1);
   const int32_t last = edge(1);
   // Inner entries only: the lobe's ends are its valleys, and each entry
-  // needs both neighbours. Among equal ones the nearest the peak wins.
-  int32_t best = 0;
-  double bestSharp = 0.0;
-  bool any = false;
-  for (int32_t k = first + 1; k < last; ++k) {
-    const double sharp = Sharpened(lobe[kMid + k - 1], lobe[kMid + k], lobe[kMid + k + 1]);
-    const bool nearer = (k < 0 ? -k : k) < (best < 0 ? -best : best);
-    if (!any || sharp > bestSharp || (sharp == bestSharp && nearer)) {
-      best = k;
-      bestSharp = sharp;
-      any = true;
-    }
-  }
-  return peak + best;
+  // needs both neighbours.
+  SharpestSoFar sharpest;
+  for (int32_t k = first + 1; k < last; ++k)
+    sharpest.Offer(k, Sharpened(lobe[kMid + k - 1], lobe[kMid + k], lobe[kMid + k + 1]));
+  return peak + sharpest.offset;
 }
 
 // The delay within `radius` of `peak` whose sharpened value is largest
@@ -78,28 +85,17 @@ int32_t SharpestInLobe(const Value& value, int32_t peak) {
 // sharpened one stays on the direct path.
 template <class Value>
 int32_t SharpestWithin(const Value& value, int32_t peak, int32_t radius) {
-  int32_t best = peak;
-  double bestSharp = 0.0;
-  bool any = false;
+  SharpestSoFar sharpest;
   double left = 0.0, mid = 0.0, right = 0.0;
   bool haveLeft = value(peak - radius - 1, &left);
   bool haveMid = value(peak - radius, &mid);
   for (int32_t d = peak - radius; d <= peak + radius; ++d) {
     const bool haveRight = value(d + 1, &right);
-    if (haveLeft && haveMid && haveRight) {
-      const double sharp = Sharpened(left, mid, right);
-      const int32_t off = d > peak ? d - peak : peak - d;
-      const int32_t bestOff = best > peak ? best - peak : peak - best;
-      if (!any || sharp > bestSharp || (sharp == bestSharp && off < bestOff)) {
-        best = d;
-        bestSharp = sharp;
-        any = true;
-      }
-    }
+    if (haveLeft && haveMid && haveRight) sharpest.Offer(d - peak, Sharpened(left, mid, right));
     left = mid;
     haveLeft = haveMid;
     mid = right;
     haveMid = haveRight;
   }
-  return best;
+  return peak + sharpest.offset;
 }
