@@ -72,6 +72,7 @@ void CDelayStateMachine::StepCalcDelay(const FrameFacts& facts) {
         m_searchRestarted = false;
       }
       m_stateFrames = 0;
+      if (restarted) BackToTheSettledDelay();
       // The drift's measure goes on: a search confirmation off the line
       // restarts it, one on it (a search the re-check sent back to during
       // a drift) keeps the rate the gate allows for.
@@ -94,6 +95,18 @@ void CDelayStateMachine::StepCalcDelay(const FrameFacts& facts) {
     TakeResult(true);
   }
   m_reading.status = DELAY_STATUS_CALCULATING;
+}
+
+void CDelayStateMachine::BackToTheSettledDelay() {
+  // A search the re-check sent back to cannot read ahead to settle its
+  // pick: under a close echo its blocks lean a sample or three off the
+  // direct path. While the sparse check at the delay the first search
+  // settled has not failed there, such a pick is that delay.
+  const int settled = m_searchDelay.delay;
+  const int picked = m_estimator.Result()->delay;
+  if (SettledDelayStands() && picked != settled &&
+      std::abs(picked - settled) <= CDelayConfirmation::kWithin)
+    m_estimator.FollowDelay(settled);
 }
 
 int CDelayStateMachine::RecheckWhileRestarted(const FrameFacts& facts, int next) {

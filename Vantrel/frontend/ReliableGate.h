@@ -25,7 +25,11 @@
 //     one or two after it place no delay), and no search has left it open
 //     since
 //     (a near-tie, beyond the asked range, not confirmed); a search the
-//     re-check sent back to vouches once a re-check agrees with it (one
+//     re-check sent back to confirms the delay the first search settled
+//     where its pick lies 1-3 samples off it and the sparse check there has
+//     not failed (it cannot read ahead to settle a close echo's lean, and
+//     CDelayStateMachine::BackToTheSettledDelay moves the pick); it
+//     vouches once a re-check agrees with it (one
 //     over blocks enough for a pick where the search's pick had a
 //     near-tie: a block or two at a look-alike agree); after
 //     a pause, a re-check renews a confirmation over blocks from before

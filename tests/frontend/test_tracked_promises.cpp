@@ -438,6 +438,33 @@ TEST(TrackedPromises, NoiseOrARoomInTheTestAloneLeavesTheDelayReliable) {
   }
 }
 
+TEST(TrackedPromises, UnderACloseEchoASearchTheReCheckSentBackToKeepsTheSettledDelay) {
+  // 500 late at 16 kHz with an echo of 0.9 12 samples after the direct
+  // path. The first search reads ahead and settles its pick at 500; a
+  // search the re-check sends back to cannot, and its blocks' lobe leans a
+  // sample off, which the re-check's blocks, just as leaned, then confirm
+  // as placed exactly (3 frames reliable at 499). While the sparse check at
+  // 500 holds, such a pick is 500. The floors: what the modes reach (0.43,
+  // 0.15, 0.21), less about 0.1 (half, where that is small).
+  constexpr int kRate = 16000;
+  constexpr size_t kDelay = 500, kEcho = 12;
+  const Truth truth = [](int64_t) { return int(kDelay); };
+  FilePair pair;
+  pair.rate = kRate;
+  pair.reference = SpeechLike(30 * kRate, kRate, 26);
+  pair.test.assign(pair.reference.size(), 0.0f);
+  for (size_t n = kDelay; n < pair.test.size(); ++n) {
+    const double late = n >= kDelay + kEcho ? pair.reference[n - kDelay - kEcho] : 0.0;
+    pair.test[n] = float(std::round(0.6 * (pair.reference[n - kDelay] + 0.9 * late)));
+  }
+  const Twin whole{"past the first second", kRate, kToEnd, {0.33, 0.07, 0.1}};
+  for (size_t m = 0; m < kModes; ++m) {
+    const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m], 1000);
+    EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
+    ExpectShare(frames, m, whole, "");
+  }
+}
+
 TEST(TrackedPromises, UnderAChordAtAHighRateTheTrackerComesBackToTheDelayTheSearchPlaced) {
   // Speech at 96 kHz 3200 late, in the test over a chord 5 dB below it.
   // A short block's chance peak hundreds of samples off takes the tracker
