@@ -10,7 +10,7 @@ void CDelayConfirmation::Confirm(int delay, float quality, ConfirmedBy by, Sampl
   if (by != ConfirmedBy::Recheck) {
     m_unplacedEnd = 0;
   } else if (precision > 0) {
-    m_unplacedPrecision = overlapsUnplaced ? std::max(precision, m_unplacedPrecision) : precision;
+    m_unplacedPrecision = m_precision;
     m_unplacedEnd = blocks.end;
   }
   m_by = by;

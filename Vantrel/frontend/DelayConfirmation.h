@@ -109,10 +109,10 @@ class FRONT_END_INTERNAL CDelayConfirmation {
   // peaks; the mean of blocks all fed at one delay, each of which peaks
   // exactly at it, places the delay better.
   int ExactOffsetFrom(int delay) const {
-    if (m_framesSince != 0 || m_by != ConfirmedBy::Recheck || !m_rooted || !m_atOneDelay || Drifting()) return 0;
+    if (m_framesSince != 0 || !m_atOneDelay || Drifting()) return 0;
     const ConfirmationEvidence evidence = Evidence();
     const int offset = evidence.delay - delay;
-    const bool placed = evidence.by == ConfirmedBy::Recheck && evidence.precision == 0;
+    const bool placed = evidence.by == ConfirmedBy::Recheck && evidence.rootedInSearch && evidence.precision == 0;
     return placed && std::abs(offset) <= kWithin ? offset : 0;
   }
   int Delay() const { return m_delay; }

@@ -156,14 +156,14 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   void StepDelayState(const FrameFacts& facts, FrameStep* step);
   void StepFillingBuffers(bool ringFull);
   void StepCalcDelay(const FrameFacts& facts);
-  // A search the re-check sent back to, confirming nothing new yet: the
-  // re-check goes on at the delay the tracker follows.
   // A restarted search's pick a sample or three off the delay the first
   // search settled, while the check there holds, goes to that delay.
   void BackToTheSettledDelay();
   // The first delay a search confirmed is known, and the sparse check
   // there has not failed.
   bool SettledDelayStands() const { return m_searchDelaySet && !m_check.Failed(); }
+  // A search the re-check sent back to, confirming nothing new yet: the
+  // re-check goes on at the delay the tracker follows.
   int RecheckWhileRestarted(const FrameFacts& facts, int next);
   void StepDelayReliable(const FrameFacts& facts);
   void StepDelayUncertain(const FrameFacts& facts);

@@ -49,23 +49,21 @@ TrackReport CDelayTracker::Track(float refEnergy, float testEnergy, const Tracki
   // sample or three off the delay the search placed; the mean of the
   // blocks, confirming that delay exactly, takes the delay back to it.
   const int32_t toConfirmed = m_confirmation.ExactOffsetFrom(reading->delay);
-  if (toConfirmed != 0 && limits.searchDelayStands && reading->delay + toConfirmed == limits.standingSearchDelay) {
-    const float atConfirmed = float(recheck.ValueAtLag(toConfirmed, 1));
-    if (!ApplyStep(toConfirmed, atConfirmed, limits, reading, &report)) reading->quality = QualityPercent(v);
-    m_mean.Add(float(reading->quality));
-    if (monitor != nullptr) monitor->Add(atConfirmed, -100.0f, 100.0f, "R(VarDel)");
-    return report;
-  }
+  const bool backToSettled =
+      toConfirmed != 0 && limits.searchDelayStands && reading->delay + toConfirmed == limits.standingSearchDelay;
   float q = pick->quality;
   int32_t o = pick->delay;
-  // Two peaks alike: the one nearer the delay kept.
-  if (std::fabs(pick->quality - pick->secondQuality) < 5.0f &&
-      std::abs(int64_t(reading->delay) - pick->secondDelay) < std::abs(int64_t(reading->delay) - pick->delay)) {
+  if (backToSettled) {
+    o = toConfirmed;
+    q = float(recheck.ValueAtLag(o, 1));
+  } else if (std::fabs(pick->quality - pick->secondQuality) < 5.0f &&
+             std::abs(int64_t(reading->delay) - pick->secondDelay) < std::abs(int64_t(reading->delay) - pick->delay)) {
+    // Two peaks alike: the one nearer the delay kept.
     q = pick->secondQuality;
     o = pick->secondDelay;
   }
-  const bool placed = m_confirmation.SearchPlaced(reading->delay);
-  const bool stepped = TakesStep(o, q, v, limits, placed) && ApplyStep(o, q, limits, reading, &report);
+  const bool takes = backToSettled || TakesStep(o, q, v, limits, m_confirmation.SearchPlaced(reading->delay));
+  const bool stepped = takes && ApplyStep(o, q, limits, reading, &report);
   if (!stepped) reading->quality = QualityPercent(v);
   m_mean.Add(float(reading->quality));
   if (monitor != nullptr) monitor->Add(q, -100.0f, 100.0f, "R(VarDel)");

@@ -253,25 +253,24 @@ TEST(DelayConfirmation, BlocksThatLeftTheDelayOpenLeaveItOpenWhileTheyStayInTheM
   // flank: its sharpened top lies 22 samples off. A frame later, one more
   // block in, the same pick reads the flank as placed within 2 (a pick a
   // sample over is a wander, exact for no frame); a frame after that, one
-  // block in and the first out, the sharpened
-  // top fell back inside the reach searched and the blocks read as placed
-  // within 1. Most of the blocks are the same, and so is what they can
-  // place. Once every one of them has left the mean, the newer blocks speak
-  // for themselves.
+  // block in and the first out, the sharpened top fell back inside the
+  // reach searched and the blocks read as placed within 1. Most of the
+  // blocks are the same, and so is what they can place. Once every one of
+  // them has left the mean, the newer blocks speak for themselves.
+  struct Renewal {
+    SampleSpan blocks;
+    int precision;  // the blocks' own
+    int carried;    // what the confirmation carries
+  };
+  const Renewal renewals[] = {
+      {{1000, 5000}, 22, 22}, {{1000, 6000}, 2, 22}, {{2000, 7000}, 1, 22}, {{7000, 12000}, 0, 0}};
   CDelayConfirmation confirmation;
   confirmation.Confirm(1600, 90.0f);
-  Frames(confirmation, 1, true);
-  confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {1000, 5000}, 22, true);
-  EXPECT_EQ(confirmation.Evidence().precision, 22);
-  Frames(confirmation, 1, true);
-  confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {1000, 6000}, 2, true);
-  EXPECT_EQ(confirmation.Evidence().precision, 22);
-  Frames(confirmation, 1, true);
-  confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {2000, 7000}, 1, true);
-  EXPECT_EQ(confirmation.Evidence().precision, 22);
-  Frames(confirmation, 1, true);
-  confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, {7000, 12000}, 0, true);
-  EXPECT_EQ(confirmation.Evidence().precision, 0);
+  for (const Renewal& r : renewals) {
+    Frames(confirmation, 1, true);
+    confirmation.Confirm(1619, 90.0f, ConfirmedBy::Recheck, r.blocks, r.precision, true);
+    EXPECT_EQ(confirmation.Evidence().precision, r.carried) << r.blocks.first << ".." << r.blocks.end;
+  }
   // A search's confirmation carries its own.
   confirmation.Confirm(1600, 90.0f, ConfirmedBy::Recheck, {11000, 12000}, 9, true);
   confirmation.Confirm(1600, 90.0f, ConfirmedBy::Search, {11000, 13000}, 0);
