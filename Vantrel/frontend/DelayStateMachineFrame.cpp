@@ -122,6 +122,8 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     frame.strongQuality = m_estimator.StrongAtDelay();
     evidence.searchDelayHolds = SearchDelayHolds(facts, evidence, track.belowMean);
     m_searchDelayHeld = evidence.searchDelayHolds;
+    evidence.settledDelayKnown = m_searchDelaySet;
+    evidence.settledDelay = m_searchDelay.delay;
     evidence.toldDelayApart = m_estimator.ToldDelayApart(m_reading.delay);
   }
   m_reading.status = m_gate.Decide(evidence, m_reading.status);

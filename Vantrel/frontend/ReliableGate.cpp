@@ -51,6 +51,16 @@ bool SearchDelayVouches(const ReliableEvidence& e) {
   return !pauseSeen || e.toldDelayApart;
 }
 
+// Rule 5a's other half: with no drift measured, blocks whose placement
+// reaches the delay the first search settled, but confirm another, cannot
+// tell the two apart.
+bool ReachesTheSettledDelay(const ReliableEvidence& e) {
+  const ConfirmationEvidence& confirmation = e.confirmation;
+  if (!e.settledDelayKnown || e.drift.measured || confirmation.precision == 0) return false;
+  const int off = std::abs(confirmation.delay - e.settledDelay);
+  return off > 0 && off <= confirmation.precision;
+}
+
 }  // namespace
 
 bool CReliableGate::Reliable(const ReliableEvidence& e) {
@@ -65,7 +75,7 @@ bool CReliableGate::Reliable(const ReliableEvidence& e) {
   if (e.tracked && !WithinReach(e)) return false;
   if (!AtConfirmedDelay(e)) return false;
   // Rule 5a.
-  if (e.tracked && confirmation.precision > kWithin) return false;
+  if (e.tracked && (confirmation.precision > kWithin || ReachesTheSettledDelay(e))) return false;
   return !e.blocksSayOtherwise;
 }
 

@@ -69,7 +69,12 @@
 //     placed, noise scatters short blocks' own peaks while their mean
 //     still resolves it: there it suffices that their mean falls off at
 //     every delay from 4 to 8 samples either side by two standard errors
-//     of the blocks' differences;
+//     of the blocks' differences. With no drift measured, blocks that
+//     placed the delay only to within a sample or more, where that reach
+//     takes in the delay the first search settled and it is not that one,
+//     vouch for neither: a broad top (a low-pass signal at a high rate
+//     under a close echo) leaves each block as near the delay it was fed
+//     at as the other;
 //  6. the newest blocks do not put a strong peak clearly off the delay (at
 //     the delay the search placed, beyond the search's near-tie margin: a
 //     pitch period or a reflection away a short block peaks by chance;
@@ -226,6 +231,10 @@ struct ReliableEvidence {
   // Since the last pause, the mean of the re-check's blocks has peaked
   // within 3 samples of the frame's delay with no near-tie further off.
   bool toldDelayApart = false;
+  // Tracked: the delay the first search confirmed, where its long blocks,
+  // reading ahead, settled it (settledDelayKnown once one has).
+  bool settledDelayKnown = false;
+  int settledDelay = 0;
   FrameEvidence frame;
 };
 

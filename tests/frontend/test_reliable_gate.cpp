@@ -126,6 +126,42 @@ TEST(ReliableGate, EveryItemOfEvidenceIsNeeded) {
        [](ReliableEvidence& e) { e.confirmation.precision = 3; }, true},
       {"blocks whose own peaks lay 4 from the delay confirmed",
        [](ReliableEvidence& e) { e.confirmation.precision = 4; }, false},
+      // The first search settled 481; the re-check's blocks confirm 480.
+      {"blocks placing it to within 1, the settled delay a sample off",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = true;
+         e.settledDelay = 481;
+         e.confirmation.precision = 1;
+       },
+       false},
+      {"blocks placing it exactly, the settled delay a sample off",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = true;
+         e.settledDelay = 481;
+       },
+       true},
+      {"blocks placing it to within 1, the settled delay 2 off",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = true;
+         e.settledDelay = 482;
+         e.confirmation.precision = 1;
+       },
+       true},
+      {"blocks placing it to within 3 at the settled delay",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = true;
+         e.settledDelay = 480;
+         e.confirmation.precision = 3;
+       },
+       true},
+      {"under a drift, blocks placing it to within 1, the settled delay a sample off",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = true;
+         e.settledDelay = 481;
+         e.confirmation.precision = 1;
+         e.drift = {true, 0.0};
+       },
+       true},
       {"untracked, a confirmation's blocks spread apart",
        [](ReliableEvidence& e) {
          e.tracked = false;
