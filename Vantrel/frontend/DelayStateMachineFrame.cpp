@@ -72,8 +72,8 @@ TrackReport CDelayStateMachine::TrackVariableDelay(const FrameFacts& facts) {
   limits.maxDelay = m_settings.maxDelay;
   limits.ringRoom = facts.ringRoom;
   limits.heldBySearchCheck = m_searchDelayHeld && m_reading.delay == m_searchDelay.delay;
-  limits.searchDelayStands = SettledDelayStands();
-  limits.standingSearchDelay = m_searchDelay.delay;
+  limits.settledDelayStands = SettledDelayStands();
+  limits.settledDelay = m_searchDelay.delay;
   return m_tracker.Track(facts.blocks.refEnergy, facts.blocks.testEnergy, limits, &m_reading, facts.monitor);
 }
 

@@ -50,7 +50,7 @@ TrackReport CDelayTracker::Track(float refEnergy, float testEnergy, const Tracki
   // blocks, confirming that delay exactly, takes the delay back to it.
   const int32_t toConfirmed = m_confirmation.ExactOffsetFrom(reading->delay);
   const bool backToSettled =
-      toConfirmed != 0 && limits.searchDelayStands && reading->delay + toConfirmed == limits.standingSearchDelay;
+      toConfirmed != 0 && limits.settledDelayStands && reading->delay + toConfirmed == limits.settledDelay;
   float q = pick->quality;
   int32_t o = pick->delay;
   if (backToSettled) {

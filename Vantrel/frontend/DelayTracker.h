@@ -31,11 +31,11 @@ struct TrackingLimits {
   // frame there: a drift's step of a few samples along an echo's or a
   // background's broad lobe is not taken (a drift shows in the check).
   bool heldBySearchCheck = false;
-  // The delay the first search placed, while the sparse check there has
+  // The delay the first search settled, while the sparse check there has
   // not failed: a re-check that confirms exactly it a sample or three off
   // the delay in force takes the delay back to it.
-  bool searchDelayStands = false;
-  int standingSearchDelay = 0;
+  bool settledDelayStands = false;
+  int settledDelay = 0;
 };
 
 // What one frame's tracking saw.
