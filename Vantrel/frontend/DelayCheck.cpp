@@ -9,6 +9,7 @@
 #include "Vantrel/frontend/FrontEndAlloc.h"
 #include "Vantrel/frontend/PairedBlock.h"
 #include "Vantrel/frontend/DelayState.h"
+#include "Vantrel/frontend/DirectPath.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ bool CDelayCheck::Configure(uint32_t block, int sampleRate) {
   m_lookBlocks = int32_t(std::clamp(perLook, 2.0, double(Look::kMaxBlocks)));
   m_maxInterval = int64_t(kMaxIntervalSeconds * double(sampleRate));
   m_collapsedRunLimit = int64_t(kCollapsedRunSeconds * double(sampleRate));
+  // The reference's own correlation must leave most of a block to sum over.
+  const double echoReach = std::min(std::round(kEchoSeconds * double(sampleRate)), double(block / 8) - kLags);
+  m_echoReach = int32_t(std::clamp(echoReach, 0.0, double(kMaxEchoReach)));
   if (!m_lookAlikes.Configure(block, sampleRate)) return false;
   m_leadInBlock = uint32_t(std::clamp<double>(kLeadInSeconds * double(sampleRate), kLeastLeadInBlock, double(block)));
   m_ref = AllocateZeroed<float>(block, "the delay check's reference block");
@@ -84,8 +88,9 @@ void CDelayCheck::Clear() {
   m_interval = 0;
 }
 
-void CDelayCheck::StartLook(int32_t blocks) {
+void CDelayCheck::StartLook(int32_t blocks, int32_t echoReach) {
   m_look = Look{};
+  m_look.echoReach = echoReach;
   m_target = std::clamp<int32_t>(blocks, 1, Look::kMaxBlocks);
 }
 
@@ -188,6 +193,18 @@ void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign, 
   const int32_t refPairs = int32_t(block / 2), testPairs = int32_t(stretch / 2);
   if (refPairs > 0) duvuvSplitComplexC32(ref, refEven, testOdd, refPairs);
   if (refPairs < half) refEven[refPairs] = ref[2 * refPairs];
+  // The reference's own correlation over its even samples, as the sums
+  // below: even lags against its even samples, odd ones against its odd
+  // ones (in testOdd until the test is split).
+  constexpr int kMostAutocorrLags = (kMaxEchoReach + kLags) / 2 + 1;
+  const int32_t autocorrLags = look->echoReach > 0 ? (look->echoReach + kLags) / 2 + 1 : 0;
+  float evenAutocorr[kMostAutocorrLags], oddAutocorr[kMostAutocorrLags];
+  if (autocorrLags > 0) {
+    const int32_t terms = refPairs - autocorrLags + 1;
+    if (duvuvCrossCorrF32(0, refEven, terms, refEven, refPairs, evenAutocorr, autocorrLags, 0) != 0 ||
+        duvuvCrossCorrF32(0, refEven, terms, testOdd, refPairs, oddAutocorr, autocorrLags, 0) != 0)
+      return;
+  }
   duvuvSplitComplexC32(test, testEven, testOdd, testPairs);
   // An odd block leaves the stretch without its last odd sample.
   if (testPairs < halfStretch) {
@@ -229,6 +246,9 @@ void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign, 
   }
   for (int k = 0; k < kLagCount; ++k) energies[kLagCount - 1 - k] = bbByEntry[k];
   look->Add(aa, cross, energies, sign);
+  if (autocorrLags > 0)
+    for (int32_t m = 0; m <= look->echoReach + kLags; ++m)
+      look->autocorr[m] += m % 2 == 0 ? evenAutocorr[m / 2] : oddAutocorr[m / 2];
 }
 
 void CDelayCheck::Look::Add(double blockEnergy, const double (&cross)[kLagCount], const double (&energies)[kLagCount],
@@ -262,11 +282,14 @@ CDelayCheck::Placement CDelayCheck::Place(const Look& look, float quality) {
   }
   for (int32_t b = 0; b < look.blocks; ++b)
     placement.precision = std::max(placement.precision, std::fabs(double(look.peaks[b]) - placement.offset));
+  if (look.echoReach > 0 && !placement.collapsed && Off(placement))
+    placement.directPathStands = FitDirectPath(rho, kLags, look.autocorr, look.echoReach).stands;
   return placement;
 }
 
 bool CDelayCheck::Off(const Placement& placement) {
-  return placement.collapsed || std::fabs(placement.offset) > std::max(placement.precision, kLeastOffset);
+  if (placement.collapsed) return true;
+  return !placement.directPathStands && std::fabs(placement.offset) > std::max(placement.precision, kLeastOffset);
 }
 
 bool CDelayCheck::Confirms(const Placement& first, const Placement& second) {
@@ -304,7 +327,7 @@ void CDelayCheck::Judge(int delay, int64_t alignedEnd, float quality) {
     // delay collapsed, else two, whose peaks tell its precision.
     m_suspect = true;
     m_suspectPlacement = placement;
-    StartLook(placement.collapsed ? 1 : std::min<int32_t>(m_lookBlocks, 2));
+    StartLook(placement.collapsed ? 1 : std::min<int32_t>(m_lookBlocks, 2), m_echoReach);
     return;
   }
   if (!Off(placement) && m_doubted) {

@@ -25,7 +25,10 @@
 // check has failed before its first look.
 // The looks come back to back at first, then at growing intervals up to
 // kMaxIntervalSeconds, and back to back again while a look leans off the
-// delay. Between looks the frames' own samples may doubt the delay
+// delay. The look that would confirm a failure also takes the reference
+// blocks' own correlation: where a path still at the delay and one echo
+// within kEchoSeconds explain it (DirectPath.h), its peak is an echo's
+// lean, not a move. Between looks the frames' own samples may doubt the delay
 // (NoteFrame), which then waits for a look begun after the doubt that
 // holds and sees no look-alikes of the delay (LookAlikes.h).
 #pragma once
@@ -72,6 +75,10 @@ class FRONT_END_INTERNAL CDelayCheck {
   // The blocks that judge the frames before the search's blocks.
   static constexpr double kLeadInSeconds = 0.25;
   static constexpr uint32_t kLeastLeadInBlock = 256;
+  // Echoes this close lean a look's peak toward them; the lags either side
+  // where the confirming look seeks one, at most kMaxEchoReach.
+  static constexpr double kEchoSeconds = 0.001;
+  static constexpr int32_t kMaxEchoReach = 128;
 
   CDelayCheck() = default;
   ~CDelayCheck();
@@ -117,6 +124,10 @@ class FRONT_END_INTERNAL CDelayCheck {
     int32_t blocks = 0;  // blocks loud enough to count
     int32_t taken = 0;   // blocks taken, loud or not
     int32_t referenceOnly = 0;  // blocks whose reference was loud over a silent test
+    // Lags either side where a second path is sought (0: none), and the
+    // reference blocks' own correlation at lags 0 .. kLags + echoReach.
+    int32_t echoReach = 0;
+    double autocorr[kMaxEchoReach + kLags + 1] = {};
     // Adds one block's correlation sums at lags -kLags .. kLags (index
     // lag + kLags); `sign` picks the side of the correlation.
     void Add(double blockEnergy, const double (&cross)[2 * kLags + 1], const double (&energies)[2 * kLags + 1],
@@ -131,6 +142,7 @@ class FRONT_END_INTERNAL CDelayCheck {
     bool atEdge = false;
     double atDelay = 0.0;  // the correlation at the delay, on the search's side
     bool collapsed = false;  // at every lag looked at
+    bool directPathStands = false;  // an echo's lean: a path at the delay explains the look
   };
   // `quality`: the search's correlation (percent, signed).
   static Placement Place(const Look& look, float quality);
@@ -150,15 +162,17 @@ class FRONT_END_INTERNAL CDelayCheck {
   // when the rings do not hold it yet.
   bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign);
   // Adds a block of the reference and the test over it and kLags either
-  // side to `look`, where both hold energy.
+  // side to `look`, where both hold energy (and the reference's own
+  // correlation where the look seeks an echo).
   void AddBlockSums(const float* ref, const float* test, float sign, uint32_t length, Look* look);
   void Judge(int delay, int64_t alignedEnd, float quality);
-  void StartLook(int32_t blocks);
+  void StartLook(int32_t blocks, int32_t echoReach = 0);
   void Doubt(int64_t frameEnd);
 
   uint32_t m_block = 0;
   int32_t m_lookBlocks = 2;
   int64_t m_maxInterval = 0;
+  int32_t m_echoReach = 0;
   float* m_ref = nullptr;   // a block of the reference
   float* m_test = nullptr;  // the test over the block and kLags either side
   float* m_halves = nullptr;  // the block's even samples, the stretch's even and odd ones

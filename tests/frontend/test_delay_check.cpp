@@ -108,6 +108,52 @@ TEST(DelayCheckRule, ALookCollapsesOnlyWhereNoLagLookedAtCorrelates) {
   EXPECT_FALSE(CDelayCheck::Confirms(collapsed, CDelayCheck::Place(LookOf({3.0, 3.0}), 90.0f)));
 }
 
+// A 22.05 kHz speech reference's correlation with itself over one look's
+// blocks, lags 0 .. 29 (measured): its formant rings, so an echo's lobe
+// can outweigh the delay's own within the lags a look sees.
+constexpr double kSpeechShape[] = {1.0000,  0.9470,  0.8114,  0.6385,  0.4843,  0.3901,  0.3675,  0.3944,
+                                   0.4266,  0.4174,  0.3381,  0.1897,  0.0009,  -0.1837, -0.3227, -0.3942,
+                                   -0.4029, -0.3760, -0.3498, -0.3534, -0.3966, -0.4666, -0.5351, -0.5716,
+                                   -0.5570, -0.4916, -0.3939, -0.2921, -0.2115, -0.1644};
+constexpr int32_t kSpeechEchoReach = 22;  // 1 ms at 22.05 kHz
+
+// One block of a test holding that reference along `paths` (lag, weight);
+// with `echoReach`, the look also carries the reference's own correlation.
+CDelayCheck::Look LookOfPaths(const std::vector<std::pair<int, double>>& paths, int32_t echoReach) {
+  auto shape = [](int m) { return kSpeechShape[std::abs(m)]; };
+  double cross[kLagCount], energies[kLagCount];
+  for (int k = 0; k < kLagCount; ++k) {
+    cross[k] = 0.0;
+    for (const auto& [lag, weight] : paths) cross[k] += weight * shape(k - kLags - lag);
+    energies[k] = 1.0;
+  }
+  CDelayCheck::Look look;
+  look.Add(1.0, cross, energies, 1.0f);
+  look.echoReach = echoReach;
+  for (int m = 0; m <= kLags + echoReach; ++m) look.autocorr[m] = shape(m);
+  return look;
+}
+
+TEST(DelayCheckRule, ALookThatAPathAtTheDelayStillExplainsLeansUnderAnEchoAndIsNotOff) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, double>> paths;
+    bool off;
+  } cases[] = {
+      {"the delay and an echo of 0.85 at 15 lags", {{0, 1.0}, {-15, 0.85}}, false},
+      {"moved 8 lags", {{-8, 1.0}}, true},
+      {"moved 3 lags, with its echo", {{-3, 1.0}, {-18, 0.85}}, true},
+      {"an echo stronger than the path at the delay", {{0, 1.0}, {-15, 1.2}}, true},
+  };
+  for (const Case& c : cases) {
+    // Each leans off the delay to a look that cannot tell an echo's lean.
+    ASSERT_TRUE(CDelayCheck::Off(CDelayCheck::Place(LookOfPaths(c.paths, 0), 60.0f))) << c.what;
+    const CDelayCheck::Placement placement = CDelayCheck::Place(LookOfPaths(c.paths, kSpeechEchoReach), 60.0f);
+    EXPECT_EQ(CDelayCheck::Off(placement), c.off) << c.what;
+    EXPECT_EQ(placement.directPathStands, !c.off) << c.what;
+  }
+}
+
 // A pair whose test holds the reference `delayAt(m)` samples later (the
 // test lagging; the check's delay is then negative), run frame by frame
 // through a check as the state machine feeds it.
@@ -138,12 +184,15 @@ Ring RingFrom(const std::vector<float>& signal, size_t newest, int ringLength, i
 }
 
 template <typename DelayAt>
-RunResult RunCheck(const RingRun& run, const std::vector<float>& ref, DelayAt delayAt, int checkDelay, float sign) {
-  // test[n] = sign * ref[n - delayAt(n)]
+RunResult RunCheck(const RingRun& run, const std::vector<float>& ref, DelayAt delayAt, int checkDelay, float sign,
+                   int echoLag = 0, float echoGain = 0.0f) {
+  // test[n] = sign * (ref[n - delayAt(n)] + echoGain * ref[n - delayAt(n) - echoLag])
   std::vector<float> test(ref.size(), 0.0f);
   for (size_t n = 0; n < ref.size(); ++n) {
     const int64_t m = int64_t(n) - delayAt(int64_t(n));
     if (m >= 0 && m < int64_t(ref.size())) test[n] = sign * ref[size_t(m)];
+    if (echoGain != 0.0f && m - echoLag >= 0 && m - echoLag < int64_t(ref.size()))
+      test[n] += sign * echoGain * ref[size_t(m - echoLag)];
   }
   CDelayCheck check;
   EXPECT_TRUE(check.Configure(run.block, run.rate));
@@ -184,6 +233,8 @@ TEST(DelayCheck, HoldsAtAConstantDelayAndFailsWhereTheDelayMoves) {
     bool fails;
     int to;  // where the blocks place it (the check's sign: -lag)
     bool beyond, collapsed;
+    int echoLag = 0;
+    float echoGain = 0.0f;
   } cases[] = {
       {"constant", false, 300, 300, 1.0f, false, 0, false, false},
       {"constant, smooth", true, 300, 300, 1.0f, false, 0, false, false},
@@ -196,10 +247,15 @@ TEST(DelayCheck, HoldsAtAConstantDelayAndFailsWhereTheDelayMoves) {
       // White noise correlates nowhere off its delay.
       {"a step beyond the lags", false, 300, 310, 1.0f, true, 0, false, true},
       {"a jump far away", true, 300, 2000, 1.0f, true, 0, false, true},
+      // A path still at the delay explains a look under an echo; a step
+      // leaves none there, the echo moving with it.
+      {"constant under an echo", true, 300, 300, 1.0f, false, 0, false, false, 10, 0.85f},
+      {"a step of 3 under an echo", true, 300, 303, 1.0f, true, -303, false, false, 10, 0.85f},
   };
   for (const Case& c : cases) {
     const RunResult r = RunCheck(run, c.smooth ? smooth : noise,
-                                 [&](int64_t n) { return n - c.before < change ? c.before : c.after; }, -c.before, c.sign);
+                                 [&](int64_t n) { return n - c.before < change ? c.before : c.after; }, -c.before, c.sign,
+                                 c.echoLag, c.echoGain);
     EXPECT_EQ(r.failed, c.fails) << c.what;
     if (!c.fails) {
       EXPECT_LT(r.firstUnvouched, 0) << c.what;
