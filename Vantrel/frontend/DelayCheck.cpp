@@ -86,6 +86,9 @@ void CDelayCheck::Clear() {
   m_move = DelayMove{};
   m_look = Look{};
   m_interval = 0;
+  m_probeAsked = false;
+  m_probeEnd = INT64_MIN / 2;
+  m_probeGone = false;
 }
 
 void CDelayCheck::StartLook(int32_t blocks, int32_t echoReach) {
@@ -116,6 +119,7 @@ void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality,
   const int64_t alignedEnd = blocks.streamEnd + (delay < 0 ? int64_t(delay) : 0);
   m_searchEnd = searchBlocks.end;
   m_searchFirst = searchBlocks.first;
+  if (m_probeAsked) Probe(blocks, delay, quality, alignedEnd);
   if (alignedEnd <= m_searchFirst) JudgeLeadIn(blocks, delay, quality, alignedEnd);
   if (!m_planned) Plan(alignedEnd, m_searchEnd);
   if (alignedEnd < m_nextDue || !TakeBlock(blocks, delay, quality)) return;
@@ -155,6 +159,19 @@ void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float q
   m_leadInCollapsedEnd = alignedEnd;
   if (m_leadInCollapsedFrom < 0) m_leadInCollapsedFrom = first;
   if (alignedEnd - m_leadInCollapsedFrom >= 2 * int64_t(m_leadInBlock)) m_leadInGone = true;
+}
+
+void CDelayCheck::Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
+  m_probeAsked = false;
+  PairedBlock paired;
+  if (!ReadPairedBlock(blocks, delay, m_block, kLags, m_ref, m_test, &paired)) return;
+  Look look;
+  look.echoReach = m_echoReach;
+  AddBlockSums(paired.ref, paired.test, quality, m_block, &look);
+  // A block too quiet to judge leaves the verdict to the next probe.
+  if (look.blocks == 0) return;
+  m_probeEnd = alignedEnd;
+  m_probeGone = Off(Place(look, quality));
 }
 
 bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality) {

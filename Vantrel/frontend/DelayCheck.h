@@ -108,11 +108,22 @@ class FRONT_END_INTERNAL CDelayCheck {
   // uncertain until a look that begins after the doubt holds; that look
   // starts at once.
   void NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameEnd);
+  // A probe of the delay: one block with the reference's own correlation,
+  // taken at the next frame, finds whether a path is still at the delay
+  // (a close echo's lean) or not. Asked with the newest aligned end, at
+  // most once a block.
+  void AskProbe(int64_t alignedEnd) {
+    if (m_ready && !m_failed && alignedEnd >= m_probeEnd + int64_t(m_block)) m_probeAsked = true;
+  }
+  // The newest probe began at or after `first` and found no path at the delay.
+  bool ProbeFoundGone(int64_t first) const { return m_probeGone && m_probeEnd - int64_t(m_block) >= first; }
   // Whether the check vouches for a frame whose aligned samples end at `frameEnd`.
   bool Holds(int64_t frameEnd) const;
   const DelayMove& Move() const { return m_move; }
   // The check found the delay gone (it vouches for no frame since).
   bool Failed() const { return m_failed; }
+  // Lags either side within which a confirming look tells a close echo's lean from a move.
+  int32_t EchoReach() const { return m_echoReach; }
 
   // One look's sums and its blocks' own peaks; exposed for tests.
   struct Look {
@@ -166,6 +177,7 @@ class FRONT_END_INTERNAL CDelayCheck {
   // correlation where the look seeks an echo).
   void AddBlockSums(const float* ref, const float* test, float sign, uint32_t length, Look* look);
   void Judge(int delay, int64_t alignedEnd, float quality);
+  void Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
   void StartLook(int32_t blocks, int32_t echoReach = 0);
   void Doubt(int64_t frameEnd);
 
@@ -197,4 +209,7 @@ class FRONT_END_INTERNAL CDelayCheck {
   int64_t m_leadInCollapsedFrom = -1;  // where the lead-in's blocks began to collapse
   int64_t m_leadInCollapsedEnd = 0;    // where the last collapsed one ended
   bool m_leadInGone = false;
+  bool m_probeAsked = false;
+  int64_t m_probeEnd = INT64_MIN / 2;  // the newest probe's aligned end
+  bool m_probeGone = false;
 };

@@ -124,6 +124,12 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     m_searchDelayHeld = evidence.searchDelayHolds;
     evidence.settledDelayKnown = m_searchDelaySet;
     evidence.settledDelay = m_searchDelay.delay;
+    evidence.settledDelayStands = SettledDelayStands();
+    evidence.echoReach = m_check.EchoReach();
+    evidence.settledDelayGone = m_check.ProbeFoundGone(evidence.confirmation.blocks.first);
+    // A confirmation a few samples off the settled delay waits for a probe
+    // of it: one block, taken at the next frame.
+    if (CReliableGate::NearTheStandingDelay(evidence)) m_check.AskProbe(end);
     evidence.toldDelayApart = m_estimator.ToldDelayApart(m_reading.delay);
   }
   m_reading.status = m_gate.Decide(evidence, m_reading.status);

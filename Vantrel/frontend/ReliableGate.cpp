@@ -63,6 +63,12 @@ bool ReachesTheSettledDelay(const ReliableEvidence& e) {
 
 }  // namespace
 
+bool CReliableGate::NearTheStandingDelay(const ReliableEvidence& e) {
+  if (!e.settledDelayStands || e.drift.measured || e.confirmation.by == ConfirmedBy::Nobody) return false;
+  const int off = std::abs(e.confirmation.delay - e.settledDelay);
+  return off > 0 && off <= e.echoReach;
+}
+
 bool CReliableGate::Reliable(const ReliableEvidence& e) {
   const ConfirmationEvidence& confirmation = e.confirmation;
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
@@ -76,6 +82,8 @@ bool CReliableGate::Reliable(const ReliableEvidence& e) {
   if (!AtConfirmedDelay(e)) return false;
   // Rule 5a.
   if (e.tracked && (confirmation.precision > kWithin || ReachesTheSettledDelay(e))) return false;
+  // Rule 5b: a close echo's lean off the settled delay.
+  if (e.tracked && NearTheStandingDelay(e) && !e.settledDelayGone) return false;
   return !e.blocksSayOtherwise;
 }
 

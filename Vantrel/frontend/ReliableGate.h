@@ -75,6 +75,13 @@
 //     vouch for neither: a broad top (a low-pass signal at a high rate
 //     under a close echo) leaves each block as near the delay it was fed
 //     at as the other;
+//  5b. tracked, no drift measured, while the sparse check at the settled
+//     delay has not failed: a confirmation within the check's echo reach
+//     of it, but not at it, vouches only once a probe of the settled delay
+//     (CDelayCheck::AskProbe: one block with the reference's own
+//     correlation) begun within the confirmation's blocks finds no path
+//     left there. Under a strong close echo the tracker can walk into the
+//     echo's lobe, where every short block peaks for a while, exactly;
 //  6. the newest blocks do not put a strong peak clearly off the delay (at
 //     the delay the search placed, beyond the search's near-tie margin: a
 //     pitch period or a reflection away a short block peaks by chance;
@@ -236,6 +243,13 @@ struct ReliableEvidence {
   // reading ahead, settled it (settledDelayKnown once one has).
   bool settledDelayKnown = false;
   int settledDelay = 0;
+  // The sparse check at the settled delay has not failed; the lags either
+  // side within which its looks tell a close echo's lean from a move; and
+  // whether a probe of it begun within the confirmation's blocks found no
+  // path left at the settled delay.
+  bool settledDelayStands = false;
+  int32_t echoReach = 0;
+  bool settledDelayGone = false;
   FrameEvidence frame;
 };
 
@@ -248,6 +262,10 @@ class FRONT_END_INTERNAL CReliableGate {
 
   // The rule: whether a frame with this evidence is reliable.
   static bool Reliable(const ReliableEvidence& evidence);
+  // Tracked, no drift measured: the confirmation lies within the check's
+  // echo reach of the settled delay, but not at it, while the check there
+  // stands. It vouches only once a probe finds the settled delay gone.
+  static bool NearTheStandingDelay(const ReliableEvidence& evidence);
   // The status a frame is handed out with: one holding padding is never
   // reliable, also at an input's end, where no evidence is decided.
   static int32_t WithoutPadding(int32_t status, int64_t realSamples, int64_t count);

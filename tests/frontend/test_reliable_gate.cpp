@@ -162,6 +162,44 @@ TEST(ReliableGate, EveryItemOfEvidenceIsNeeded) {
          e.drift = {true, 0.0};
        },
        true},
+      // The check at a settled 488 stands, its echo reach 22 lags: blocks
+      // confirming 480 exactly may peak on a close echo's lean.
+      {"exactly placed 8 off a settled delay that stands, no probe yet",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = e.settledDelayStands = true;
+         e.settledDelay = 488;
+         e.echoReach = 22;
+       },
+       false},
+      {"exactly placed 8 off a settled delay a probe found gone",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = e.settledDelayStands = e.settledDelayGone = true;
+         e.settledDelay = 488;
+         e.echoReach = 22;
+       },
+       true},
+      {"exactly placed 8 off a settled delay whose check failed",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = true;
+         e.settledDelay = 488;
+         e.echoReach = 22;
+       },
+       true},
+      {"exactly placed beyond the echo reach of a settled delay that stands",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = e.settledDelayStands = true;
+         e.settledDelay = 503;
+         e.echoReach = 22;
+       },
+       true},
+      {"under a drift, 8 off a settled delay that stands",
+       [](ReliableEvidence& e) {
+         e.settledDelayKnown = e.settledDelayStands = true;
+         e.settledDelay = 488;
+         e.echoReach = 22;
+         e.drift = {true, 0.0};
+       },
+       true},
       {"untracked, a confirmation's blocks spread apart",
        [](ReliableEvidence& e) {
          e.tracked = false;
