@@ -91,9 +91,8 @@ void CDelayCheck::Clear() {
   m_probeGone = false;
 }
 
-void CDelayCheck::StartLook(int32_t blocks, int32_t echoReach) {
+void CDelayCheck::StartLook(int32_t blocks) {
   m_look = Look{};
-  m_look.echoReach = echoReach;
   m_target = std::clamp<int32_t>(blocks, 1, Look::kMaxBlocks);
 }
 
@@ -126,7 +125,7 @@ void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality,
   ++m_look.taken;
   if (m_doubted) m_lookAlikes.Add(blocks, delay);
   m_nextDue = alignedEnd + int64_t(m_block);
-  if (m_look.taken >= m_target) Judge(delay, alignedEnd, quality);
+  if (m_look.taken >= m_target) Judge(blocks, delay, alignedEnd, quality);
 }
 
 void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
@@ -161,17 +160,23 @@ void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float q
   if (alignedEnd - m_leadInCollapsedFrom >= 2 * int64_t(m_leadInBlock)) m_leadInGone = true;
 }
 
-void CDelayCheck::Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
-  m_probeAsked = false;
+CDelayCheck::PathVerdict CDelayCheck::PathAtDelay(const EstimationBlocks& blocks, int delay, float quality) {
   PairedBlock paired;
-  if (!ReadPairedBlock(blocks, delay, m_block, kLags, m_ref, m_test, &paired)) return;
+  if (!ReadPairedBlock(blocks, delay, m_block, kLags, m_ref, m_test, &paired)) return PathVerdict::Unknown;
   Look look;
   look.echoReach = m_echoReach;
   AddBlockSums(paired.ref, paired.test, quality, m_block, &look);
+  if (look.blocks == 0) return PathVerdict::Unknown;
+  return Off(Place(look, quality)) ? PathVerdict::Gone : PathVerdict::There;
+}
+
+void CDelayCheck::Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
+  m_probeAsked = false;
   // A block too quiet to judge leaves the verdict to the next probe.
-  if (look.blocks == 0) return;
+  const PathVerdict verdict = PathAtDelay(blocks, delay, quality);
+  if (verdict == PathVerdict::Unknown) return;
   m_probeEnd = alignedEnd;
-  m_probeGone = Off(Place(look, quality));
+  m_probeGone = verdict == PathVerdict::Gone;
 }
 
 bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality) {
@@ -315,7 +320,7 @@ bool CDelayCheck::Confirms(const Placement& first, const Placement& second) {
   return Off(first) && Off(second) && sameWay && std::fabs(second.offset) >= std::fabs(first.offset) - 0.25;
 }
 
-void CDelayCheck::Judge(int delay, int64_t alignedEnd, float quality) {
+void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t alignedEnd, float quality) {
   const Look look = m_look;
   const int64_t block = int64_t(m_block);
   // A look without loud blocks says nothing: the next one starts at once.
@@ -323,7 +328,11 @@ void CDelayCheck::Judge(int delay, int64_t alignedEnd, float quality) {
     StartLook(m_lookBlocks);
     return;
   }
-  const Placement placement = Place(look, quality);
+  Placement placement = Place(look, quality);
+  // A look off the delay asks its newest block, with the reference's own
+  // correlation, whether an echo's lean it is (cheap: looks are rarely off).
+  if (Off(placement) && !placement.collapsed && PathAtDelay(blocks, delay, quality) == PathVerdict::There)
+    placement.directPathStands = true;
   m_judged = true;
   if (m_suspect) {
     m_suspect = false;
@@ -344,7 +353,7 @@ void CDelayCheck::Judge(int delay, int64_t alignedEnd, float quality) {
     // delay collapsed, else two, whose peaks tell its precision.
     m_suspect = true;
     m_suspectPlacement = placement;
-    StartLook(placement.collapsed ? 1 : std::min<int32_t>(m_lookBlocks, 2), m_echoReach);
+    StartLook(placement.collapsed ? 1 : std::min<int32_t>(m_lookBlocks, 2));
     return;
   }
   if (!Off(placement) && m_doubted) {
@@ -357,6 +366,7 @@ void CDelayCheck::Judge(int delay, int64_t alignedEnd, float quality) {
     }
     m_doubted = false;
   }
+  // After a leaning look the next one also asks whether an echo's lean it is.
   StartLook(m_lookBlocks);
   if (std::fabs(placement.offset) > kLean) {
     m_interval = int64_t(m_lookBlocks) * block;
@@ -393,7 +403,8 @@ void CDelayCheck::Doubt(int64_t frameEnd) {
 bool CDelayCheck::Holds(int64_t frameEnd) const {
   // A check never set up (a machine run without a stage's Init) looks at nothing.
   if (!m_ready) return true;
-  if (m_failed || m_doubted) return false;
+  // A look found off: the frames wait for the one that confirms it or not.
+  if (m_failed || m_doubted || m_suspect) return false;
   if (frameEnd <= m_searchFirst && (m_leadInGone || m_leadInCollapsedFrom >= 0)) return false;
   return m_judged || frameEnd <= m_searchEnd;
 }

@@ -25,10 +25,12 @@
 // check has failed before its first look.
 // The looks come back to back at first, then at growing intervals up to
 // kMaxIntervalSeconds, and back to back again while a look leans off the
-// delay. The look that would confirm a failure also takes the reference
-// blocks' own correlation: where a path still at the delay and one echo
-// within kEchoSeconds explain it (DirectPath.h), its peak is an echo's
-// lean, not a move. Between looks the frames' own samples may doubt the delay
+// delay. A look found off asks its newest block, with the reference's own
+// correlation, whether a path is still at the delay: where that and one
+// echo within kEchoSeconds explain the block (DirectPath.h), the peak is an
+// echo's lean, not a move. From a look found off until the one right after
+// it is judged, the frames wait: a drift moves on meanwhile. Between looks
+// the frames' own samples may doubt the delay
 // (NoteFrame), which then waits for a look begun after the doubt that
 // holds and sees no look-alikes of the delay (LookAlikes.h).
 #pragma once
@@ -76,7 +78,7 @@ class FRONT_END_INTERNAL CDelayCheck {
   static constexpr double kLeadInSeconds = 0.25;
   static constexpr uint32_t kLeastLeadInBlock = 256;
   // Echoes this close lean a look's peak toward them; the lags either side
-  // where the confirming look seeks one, at most kMaxEchoReach.
+  // where a look found off seeks one, at most kMaxEchoReach.
   static constexpr double kEchoSeconds = 0.001;
   static constexpr int32_t kMaxEchoReach = 128;
 
@@ -122,7 +124,7 @@ class FRONT_END_INTERNAL CDelayCheck {
   const DelayMove& Move() const { return m_move; }
   // The check found the delay gone (it vouches for no frame since).
   bool Failed() const { return m_failed; }
-  // Lags either side within which a confirming look tells a close echo's lean from a move.
+  // Lags either side within which a look tells a close echo's lean from a move.
   int32_t EchoReach() const { return m_echoReach; }
 
   // One look's sums and its blocks' own peaks; exposed for tests.
@@ -176,9 +178,14 @@ class FRONT_END_INTERNAL CDelayCheck {
   // side to `look`, where both hold energy (and the reference's own
   // correlation where the look seeks an echo).
   void AddBlockSums(const float* ref, const float* test, float sign, uint32_t length, Look* look);
-  void Judge(int delay, int64_t alignedEnd, float quality);
+  void Judge(const EstimationBlocks& blocks, int delay, int64_t alignedEnd, float quality);
+  // Whether the newest block at `delay`, with the reference's own
+  // correlation, holds a path at the delay (its peak there, or a close
+  // echo's lean of it), none, or is too quiet to say.
+  enum class PathVerdict { Unknown, There, Gone };
+  PathVerdict PathAtDelay(const EstimationBlocks& blocks, int delay, float quality);
   void Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
-  void StartLook(int32_t blocks, int32_t echoReach = 0);
+  void StartLook(int32_t blocks);
   void Doubt(int64_t frameEnd);
 
   uint32_t m_block = 0;

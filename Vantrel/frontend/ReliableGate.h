@@ -110,8 +110,9 @@
 //     stands for every frame while the sparse check at it holds
 //     (CDelayCheck, DelayCheck.h): once its looks place the delay
 //     elsewhere (not where a path at the delay and one close echo explain
-//     the confirming look, DirectPath.h), or a frame lies past the search's blocks before any look
-//     was judged, or the stretch right after the search no longer
+//     a look's newest block, DirectPath.h), or while a look found off
+//     awaits the next, or a frame lies past the search's blocks before any
+//     look was judged, or the stretch right after the search no longer
 //     correlates near it (SearchSettle.h: a fast drift, from the first
 //     frame on), the blocks say otherwise; so they do from a frame whose
 //     own samples doubt the delay (the reference's material against a

@@ -380,29 +380,34 @@ FilePair DriftingPair(const std::vector<float>& ref, double lag0, double perSamp
 void DefaultMode(SYSPARA& sys) { sys.delayPara.maxDelayFileMs = 100; }
 
 TEST(DelayCheckFiles, ADriftingDelayIsNeverReliableMoreThanThreeSamplesOff) {
+  // The faster drift moves the delay more than a sample and a half while
+  // the look that confirms a look found off is taken: the frames meanwhile
+  // wait for it.
   const int rate = 16000;
   const std::vector<float> ref = SpeechLike(size_t(rate) * 20, rate, 11);
-  const double lag0 = 400.0, perSample = 60e-6;  // 19 samples over the file
-  const MeasurementOutcome outcome = MeasureFiles(DriftingPair(ref, lag0, perSample), DefaultMode, false, 512);
-  ASSERT_NE(outcome.goResult, 0);
-  ASSERT_GT(outcome.frames.size(), 600u);
-  size_t reliable = 0, off = 0;
-  for (size_t f = 0; f < outcome.frames.size(); ++f) {
-    const RecordedFrame& frame = outcome.frames[f];
-    if ((frame.status & 0xFFFF) != DELAY_STATUS_RELIABLE) continue;
-    ++reliable;
-    const double middle = (double(f) + 0.5) * 512.0;
-    if (std::fabs(double(frame.delay) - (lag0 + perSample * middle)) > 3.0) ++off;
+  for (const double perSample : {60e-6, 110e-6}) {  // 19 and 35 samples over the file
+    const double lag0 = 400.0;
+    const MeasurementOutcome outcome = MeasureFiles(DriftingPair(ref, lag0, perSample), DefaultMode, false, 512);
+    ASSERT_NE(outcome.goResult, 0);
+    ASSERT_GT(outcome.frames.size(), 600u);
+    size_t reliable = 0, off = 0;
+    for (size_t f = 0; f < outcome.frames.size(); ++f) {
+      const RecordedFrame& frame = outcome.frames[f];
+      if ((frame.status & 0xFFFF) != DELAY_STATUS_RELIABLE) continue;
+      ++reliable;
+      const double middle = (double(f) + 0.5) * 512.0;
+      if (std::fabs(double(frame.delay) - (lag0 + perSample * middle)) > 3.0) ++off;
+    }
+    EXPECT_EQ(off, 0u) << perSample;
+    // The start, where the delay found holds, stays reliable.
+    EXPECT_GT(reliable, 30u) << perSample;
+    ASSERT_TRUE(outcome.delayMoved) << perSample;
+    EXPECT_EQ(outcome.move.fromDelay, outcome.frames[1].delay) << perSample;
+    // Where it moved the blocks placed the truth of that moment within a sample or two.
+    const double there = lag0 + perSample * double(outcome.move.atSample);
+    EXPECT_FALSE(outcome.move.collapsed) << perSample;
+    EXPECT_LE(std::fabs(double(outcome.move.toDelay) - there), 2.0) << perSample;
   }
-  EXPECT_EQ(off, 0u);
-  // The start, where the delay found holds, stays reliable.
-  EXPECT_GT(reliable, 30u);
-  ASSERT_TRUE(outcome.delayMoved);
-  EXPECT_EQ(outcome.move.fromDelay, outcome.frames[1].delay);
-  // Where it moved the blocks placed the truth of that moment within a sample or two.
-  const double there = lag0 + perSample * double(outcome.move.atSample);
-  EXPECT_FALSE(outcome.move.collapsed);
-  EXPECT_LE(std::fabs(double(outcome.move.toDelay) - there), 2.0);
 }
 
 TEST(DelayCheckFiles, AStepBetweenLooksIsCaughtByTheFramesThemselves) {
