@@ -39,7 +39,11 @@ bool AtConfirmedDelay(const ReliableEvidence& e) {
   if (e.frame.predicted && off > CReliableGate::kWithin) return false;
   const double since = std::fabs(Middle(e.frame.samples) - double(e.confirmation.blocks.end));
   const double rateSlack = e.drift.perSampleError * since;
-  return std::fabs(double(delay) - DriftedTo(e)) + rateSlack <= double(CReliableGate::kWithin);
+  // The confirmation itself lies off the truth by as much as its blocks'
+  // peaks spread beyond what the drift moved over them (an echo's lean).
+  const double span = double(e.confirmation.blocks.end - e.confirmation.blocks.first);
+  const double placed = std::max(0.0, double(e.confirmation.precision) - std::fabs(e.drift.perSample) * span);
+  return std::fabs(double(delay) - DriftedTo(e)) + rateSlack + placed <= double(CReliableGate::kWithin);
 }
 
 // Rule 7: after a pause a step may hide in it that the sparse check looks

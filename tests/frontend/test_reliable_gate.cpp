@@ -101,6 +101,29 @@ TEST(ReliableGate, EveryItemOfEvidenceIsNeeded) {
          e.frame.delay = 484;  // 2 off the line, up to 3.5 off the truth
        },
        false},
+      // Blocks spanning 15000 samples whose peaks spread 3 apart: beyond
+      // what a slow drift moved over them, the confirmation may lie off.
+      {"under a slow drift, 1.5 off where it has drifted to, blocks spread 3",
+       [](ReliableEvidence& e) {
+         e.drift = {true, 0.5 / kSinceBlocks};  // drifted to 480.5, 1.4 over the blocks
+         e.confirmation.precision = 3;
+         e.frame.delay = 482;
+       },
+       false},
+      {"under a slow drift, 0.5 off where it has drifted to, blocks spread 3",
+       [](ReliableEvidence& e) {
+         e.drift = {true, 0.5 / kSinceBlocks};
+         e.confirmation.precision = 3;
+         e.frame.delay = 481;
+       },
+       true},
+      {"under a drift that moved 5.7 over the blocks, 2 off, blocks spread 3",
+       [](ReliableEvidence& e) {
+         e.drift = {true, 2.0 / kSinceBlocks};  // drifted to 482
+         e.confirmation.precision = 3;
+         e.frame.delay = 484;
+       },
+       true},
       {"a line leaning off the confirmed delay",
        [](ReliableEvidence& e) {
          e.drift = {true, 1.0 / kSinceBlocks};
