@@ -366,7 +366,6 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
     }
     m_doubted = false;
   }
-  // After a leaning look the next one also asks whether an echo's lean it is.
   StartLook(m_lookBlocks);
   if (std::fabs(placement.offset) > kLean) {
     m_interval = int64_t(m_lookBlocks) * block;

@@ -57,7 +57,8 @@ DirectPathFit FitDirectPath(const double* rho, int32_t lags, const double* autoc
   }
   if (fit.other == 0) return fit;
   twoPaths = std::max(twoPaths, 0.0);
-  fit.stands = twoPaths <= kNearlyWhole * look && twoPaths <= kFarBetterThanOnePath * std::max(onePath, 0.0) &&
-               fit.atDelay > 0.0 && fit.atDelay >= std::fabs(fit.atOther) && shape(fit.other) <= kPathsApart;
+  fit.stands = twoPaths <= DirectPathFit::kNearlyWhole * look &&
+               twoPaths <= DirectPathFit::kFarBetterThanOnePath * std::max(onePath, 0.0) && fit.atDelay > 0.0 &&
+               fit.atDelay >= std::fabs(fit.atOther) && shape(fit.other) <= DirectPathFit::kPathsApart;
   return fit;
 }

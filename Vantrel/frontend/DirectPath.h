@@ -19,19 +19,19 @@
 #include "Vantrel/frontend/FrontEndInternal.h"
 
 struct DirectPathFit {
+  // The reference's correlation of two paths this far apart, over its own
+  // at lag 0, at or below which they count as told apart.
+  static constexpr double kPathsApart = 0.5;
+  // The two paths' misfit over the best single path's off the delay, and
+  // over the look's own sum of squares, at or below which they explain it.
+  static constexpr double kFarBetterThanOnePath = 0.25;
+  static constexpr double kNearlyWhole = 0.02;
+
   bool stands = false;
-  int32_t other = 0;         // the second path's lag
-  double atDelay = 0.0;      // the weights of the two paths
+  int32_t other = 0;     // the second path's lag
+  double atDelay = 0.0;  // the weights of the two paths
   double atOther = 0.0;
 };
-
-// The reference's correlation of two paths this far apart, over its own at
-// lag 0, at or below which they count as told apart.
-inline constexpr double kPathsApart = 0.5;
-// The two paths' misfit over the best single path's off the delay, and
-// over the look's own sum of squares, at or below which they explain it.
-inline constexpr double kFarBetterThanOnePath = 0.25;
-inline constexpr double kNearlyWhole = 0.02;
 
 // `rho[lag + lags]`: the look's normalised correlation; `autocorr[m]` for
 // m = 0 .. lags + reach: the reference blocks' own correlation (any scale).
