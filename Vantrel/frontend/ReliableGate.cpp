@@ -55,22 +55,25 @@ bool SearchDelayVouches(const ReliableEvidence& e) {
   return !pauseSeen || e.toldDelayApart;
 }
 
+// The confirmed delay is not the settled one, but within `reach` of it.
+bool OffTheSettledDelayWithin(const ReliableEvidence& e, int reach) {
+  const int off = std::abs(e.confirmation.delay - e.settledDelay);
+  return off > 0 && off <= reach;
+}
+
 // Rule 5a's other half: with no drift measured, blocks whose placement
 // reaches the delay the first search settled, but confirm another, cannot
 // tell the two apart.
 bool ReachesTheSettledDelay(const ReliableEvidence& e) {
-  const ConfirmationEvidence& confirmation = e.confirmation;
-  if (!e.settledDelayKnown || e.drift.measured || confirmation.precision == 0) return false;
-  const int off = std::abs(confirmation.delay - e.settledDelay);
-  return off > 0 && off <= confirmation.precision;
+  if (!e.settledDelayKnown || e.drift.measured || e.confirmation.precision == 0) return false;
+  return OffTheSettledDelayWithin(e, e.confirmation.precision);
 }
 
 }  // namespace
 
 bool CReliableGate::NearTheStandingDelay(const ReliableEvidence& e) {
   if (!e.settledDelayStands || e.drift.measured || e.confirmation.by == ConfirmedBy::Nobody) return false;
-  const int off = std::abs(e.confirmation.delay - e.settledDelay);
-  return off > 0 && off <= e.echoReach;
+  return OffTheSettledDelayWithin(e, e.echoReach);
 }
 
 bool CReliableGate::Reliable(const ReliableEvidence& e) {
