@@ -8,15 +8,21 @@
 // 0 where the product is not above 0 (a lag without energy, or one that
 // underflows), without dividing by zero.
 //
-// spkNormaliseSlidingF64 (lanes, count, from, n, b, bound): the same quotients for
-// 1 or 2 lanes, lags k in [from, from + n), with each lane's energy of the
-// b-long stretch of its window at lag k by the sliding recurrence
-//   e = max((e - w[k - 1]^2) + w[k - 1 + b]^2, 0)   (k > 0; a NaN stays)
-// from lane.energy (the energy at lag from - 1, or lag 0's when from is 0),
-// which ends as the last lag's; lane.out[k - from] takes the quotient as a
-// float, or 0 where its magnitude is not within the bound (a NaN too). The
-// lanes' recurrences and the roots and divisions run side by side, as the
-// recurrence's latency is what the pass would otherwise wait on.
+// spkNormaliseSlidingF64 (lanes, count, from, n, b, bound): for 1 or 2
+// lanes, lags k in [from, from + n), the correlation over the energy of the
+// b-long stretch of each lane's window at lag k. The energies slide from
+// lane.energy (the energy at lag from - 1, or lag 0's when from is 0) two
+// lags at a time, counted from the first lag after from (or after lag 0),
+// the leaving squares out before the entering ones go in:
+//   e(k)     = (e(k - 1) - w[k - 1]^2) + w[k - 1 + b]^2
+//   e(k + 1) = (e(k - 1) - (w[k - 1]^2 + w[k]^2)) + (w[k - 1 + b]^2 + w[k + b]^2)
+// and a last lone lag as the first of a pair; lane.energy ends as the last
+// lag's (a running sum: rounding may leave it a little below 0). The
+// quotient is taken in single precision:
+//   p = float(xEnergy * (0 > e ? 0 : e)),  q = p > 0 ? float(corr[k]) / sqrt(p) : 0
+// and lane.out[k - from] takes q where |q| <= float(bound), else 0 (a NaN
+// too). A product that overflows single precision gives a quotient of 0
+// (or a NaN), and one that underflows counts as no energy: 0 either way.
 //
 // spkMulConjugateC64 (x, y, out, bins): out[k] = conj(x[k]) * y[k] over
 // interleaved complex values, rounded as the complex multiply rounds the

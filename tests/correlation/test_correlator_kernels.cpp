@@ -4,7 +4,8 @@
 // and in place; a lag without energy (or whose product underflows) gives
 // 0. The spectrum product is exact on small integers and rounds as the
 // complex multiply elsewhere; the widening copy and the tie count are
-// exact. The sliding normalisation slides exact integer energies.
+// exact. The sliding normalisation slides exact integer energies and takes
+// its quotients in single precision.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,7 +114,7 @@ const StretchSumsFn kStretchSums[] = SP_VARIANT_TABLE(spkStretchSumsF32);
 using CorrelatorKernelsTest = VariantSetTest;
 
 // The sliding normalisation: a window of integers whose stretch energies are
-// exact, and lane by lane the bits of the plain recurrence and quotient,
+// exact, and lane by lane the bits of the plain single-precision quotient,
 // for one and two lanes, from lag 0 and from a later lag, with a stretch
 // that drops to zero energy (value 0), a NaN (0) and, with a bound of 0.5,
 // the values beyond it (0).
@@ -133,10 +134,10 @@ TEST_P(CorrelatorKernelsTest, SlidingNormaliseMatchesTheRecurrenceLaneByLane) {
   auto want = [&](int lane, int64_t k) {
     double e = 0.0;
     for (int64_t j = k; j < k + b; ++j) e += window[lane][j] * window[lane][j];
-    const double product = xEnergy[lane] * e;
-    return product > 0.0 ? corr[lane][k] / std::sqrt(product) : 0.0;
+    const float product = float(xEnergy[lane] * e);
+    return product > 0.0f ? float(corr[lane][k]) / std::sqrt(product) : 0.0f;
   };
-  auto bounded = [](double q, double bound) { return std::fabs(q) <= bound ? float(q) : 0.0f; };
+  auto bounded = [](float q, double bound) { return std::fabs(q) <= float(bound) ? q : 0.0f; };
   for (int32_t count : {1, 2})
     for (double bound : {1e300, 0.5})
       for (int64_t from : {int64_t{0}, int64_t{5}}) {
@@ -161,7 +162,8 @@ TEST_P(CorrelatorKernelsTest, SlidingNormaliseMatchesTheRecurrenceLaneByLane) {
       }
 }
 
-// The recurrence's edges at lag 1 (b = 2), for one lane and for two.
+// The slide's and the quotient's edges at lag 1 (b = 2), for one lane and
+// for two.
 TEST_P(CorrelatorKernelsTest, SlidingEnergyEdges) {
   struct Case {
     const char* what;
@@ -169,11 +171,13 @@ TEST_P(CorrelatorKernelsTest, SlidingEnergyEdges) {
     float out;
   };
   const Case cases[] = {
-      // 3^2 out of an energy of 0 and nothing in: -9 becomes 0.
-      {"below zero is zero", {3.0, 0.0, 0.0}, {1.0, 1.0}, 1.0, 0.0, 0.0, 0.0f},
-      // Lag 0's energy 1e16 (1e8 and 1: the 1 is below its last bit).
-      // (1e16 - 1e8^2) + 1^2 = 1; adding first would lose the 1 and give 0.
-      {"the leaving square out first", {1e8, 1.0, 1.0}, {0.0, 3.0}, 4.0, 1e16, 1.0, 1.5f},
+      // 3^2 out of an energy of 0 and nothing in: the running sum says -9,
+      // and a lag below zero has no energy.
+      {"below zero is no energy", {3.0, 0.0, 0.0}, {1.0, 1.0}, 1.0, 0.0, -9.0, 0.0f},
+      // 1e60 overflows single precision: 3 / inf.
+      {"a product beyond single precision", {0.0, 0.0, 0.0}, {0.0, 3.0}, 1e30, 1e30, 1e30, 0.0f},
+      // 1e-60 underflows to 0: no energy, though 1e-30 / 1e-30 is 1.
+      {"a product below single precision", {0.0, 0.0, 0.0}, {0.0, 1e-30}, 1e-30, 1e-30, 1e-30, 0.0f},
   };
   for (const Case& c : cases)
     for (int32_t count : {1, 2}) {
