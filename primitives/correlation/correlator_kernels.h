@@ -121,9 +121,9 @@ struct SpkTies {
     (SpkSlidingLane * lanes, int32_t count, int64_t from, int64_t n, int64_t b, double bound))                         \
   X(void, spkMulConjugateC64, (const double* x, const double* y, double* out, int64_t bins))                           \
   X(void, spkWindowProductC64,                                                                                         \
-    (const double* const* blocks, int32_t count, const double* x, double* out, int64_t bins))                         \
+    (const double* const* blocks, int32_t count, const double* x, double* out, int64_t bins))                          \
   X(void, spkSlideProductSumC64,                                                                                       \
-    (double* sum, const double* x, const double* y, const double* xOut, const double* yOut, int64_t bins))            \
+    (double* sum, const double* x, const double* y, const double* xOut, const double* yOut, int64_t bins))             \
   X(void, spkWidenF32ToF64, (const float* src, double* dst, int64_t n))                                                \
   X(void, spkStretchSumsF32, (const float* a, const float* b, int64_t n, double* sums))                                \
   X(int64_t, spkCountTiesF32, (const float* v, int64_t n, float bound, bool atLeast, int64_t* last))                   \

@@ -43,7 +43,9 @@ void OneLane(SpkSlidingLane& l, int64_t from, int64_t n, int64_t b, float bound)
   double e = l.energy;
   int64_t k = from;
   const int64_t end = from + n;
-  auto put = [&](int64_t lag, double energy) { St(l.out + (lag - from), Quotient(Ld(l.corr + lag), l.xEnergy, energy, bound)); };
+  auto put = [&](int64_t lag, double energy) {
+    St(l.out + (lag - from), Quotient(Ld(l.corr + lag), l.xEnergy, energy, bound));
+  };
   if (k == 0 && k < end) put(k++, e);
   for (; k + 2 <= end; k += 2) {
     put(k, Slide(e, l.window, k, b, false));
