@@ -6,10 +6,10 @@
 
 #include "Mathlib/MathlibPrim.h"
 #include "Vantrel/DelaySearchRange.h"
-#include "Vantrel/frontend/FrontEndAlloc.h"
-#include "Vantrel/frontend/PairedBlock.h"
 #include "Vantrel/frontend/DelayState.h"
 #include "Vantrel/frontend/DirectPath.h"
+#include "Vantrel/frontend/FrontEndAlloc.h"
+#include "Vantrel/frontend/PairedBlock.h"
 
 namespace {
 
@@ -56,8 +56,12 @@ bool CDelayCheck::Configure(uint32_t block, int sampleRate) {
   m_maxInterval = int64_t(kMaxIntervalSeconds * double(sampleRate));
   m_collapsedRunLimit = int64_t(kCollapsedRunSeconds * double(sampleRate));
   // The reference's own correlation must leave most of a block to sum over.
-  const double echoReach = std::min(std::round(kEchoSeconds * double(sampleRate)), double(block / 8) - kLags);
-  m_echoReach = int32_t(std::clamp(echoReach, 0.0, double(kMaxEchoReach)));
+  auto reach = [&](double seconds) {
+    const double lags = std::min(std::round(seconds * double(sampleRate)), double(block / 8) - kLags);
+    return int32_t(std::clamp(lags, 0.0, double(kMaxEchoReach)));
+  };
+  m_echoReach = reach(kEchoSeconds);
+  m_watchReach = reach(kWatchedEchoSeconds);
   if (!m_lookAlikes.Configure(block, sampleRate)) return false;
   m_leadInBlock = uint32_t(std::clamp<double>(kLeadInSeconds * double(sampleRate), kLeastLeadInBlock, double(block)));
   m_ref = AllocateZeroed<float>(block, "the delay check's reference block");
@@ -73,6 +77,8 @@ bool CDelayCheck::Configure(uint32_t block, int sampleRate) {
 }
 
 void CDelayCheck::Clear() {
+  m_nextWatched = 0;
+  m_offRun = 0;
   m_leadInCollapsedFrom = -1;
   m_leadInCollapsedEnd = 0;
   m_leadInGone = false;
@@ -92,6 +98,7 @@ void CDelayCheck::Clear() {
 }
 
 void CDelayCheck::StartLook(int32_t blocks) {
+  m_lookSawOff = false;
   m_look = Look{};
   m_target = std::clamp<int32_t>(blocks, 1, Look::kMaxBlocks);
 }
@@ -121,7 +128,13 @@ void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality,
   if (m_probeAsked) Probe(blocks, delay, quality, alignedEnd);
   if (alignedEnd <= m_searchFirst) JudgeLeadIn(blocks, delay, quality, alignedEnd);
   if (!m_planned) Plan(alignedEnd, m_searchEnd);
-  if (alignedEnd < m_nextDue || !TakeBlock(blocks, delay, quality)) return;
+  const bool due = alignedEnd >= m_nextDue;
+  if (!due && alignedEnd < m_nextWatched) return;
+  Look own;
+  if (!TakeBlock(blocks, delay, quality, &own)) return;
+  m_nextWatched = alignedEnd + int64_t(m_block);
+  if (Watch(own, blocks, delay, quality, alignedEnd) || !due) return;
+  m_look.AddBlock(own);
   ++m_look.taken;
   if (m_doubted) m_lookAlikes.Add(blocks, delay);
   m_nextDue = alignedEnd + int64_t(m_block);
@@ -160,20 +173,23 @@ void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float q
   if (alignedEnd - m_leadInCollapsedFrom >= 2 * int64_t(m_leadInBlock)) m_leadInGone = true;
 }
 
-CDelayCheck::PathVerdict CDelayCheck::PathAtDelay(const EstimationBlocks& blocks, int delay, float quality) {
+CDelayCheck::PathVerdict CDelayCheck::PathAtDelay(const EstimationBlocks& blocks, int delay, float quality,
+                                                  int32_t echoReach, Placement* placed) {
   PairedBlock paired;
   if (!ReadPairedBlock(blocks, delay, m_block, kLags, m_ref, m_test, &paired)) return PathVerdict::Unknown;
   Look look;
-  look.echoReach = m_echoReach;
+  look.echoReach = echoReach;
   AddBlockSums(paired.ref, paired.test, quality, m_block, &look);
   if (look.blocks == 0) return PathVerdict::Unknown;
-  return Off(Place(look, quality)) ? PathVerdict::Gone : PathVerdict::There;
+  const Placement placement = Place(look, quality);
+  if (placed != nullptr) *placed = placement;
+  return Off(placement) ? PathVerdict::Gone : PathVerdict::There;
 }
 
 void CDelayCheck::Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
   m_probeAsked = false;
   // A block too quiet to judge leaves the verdict to the next probe.
-  const PathVerdict verdict = PathAtDelay(blocks, delay, quality);
+  const PathVerdict verdict = PathAtDelay(blocks, delay, quality, m_echoReach);
   if (verdict == PathVerdict::Unknown) return;
   m_probeEnd = alignedEnd;
   m_probeGone = verdict == PathVerdict::Gone;
@@ -191,10 +207,31 @@ bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, fl
   return rho >= kCollapse * std::fabs(double(quality)) / 100.0;
 }
 
-bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign) {
+bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign, Look* own) {
   PairedBlock paired;
   if (!ReadPairedBlock(blocks, delay, m_block, kLags, m_ref, m_test, &paired)) return false;
-  AddBlockSums(paired.ref, paired.test, sign, m_block, &m_look);
+  AddBlockSums(paired.ref, paired.test, sign, m_block, own);
+  return true;
+}
+
+bool CDelayCheck::Watch(const Look& own, const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
+  // A quiet block says nothing either way; a look found off is judged by
+  // the look that confirms it. A block is off where its own peak lies off
+  // and neither a path at the delay nor a collapse explains it.
+  if (own.blocks == 0 || m_suspect) return false;
+  int32_t side = 0;
+  if (std::abs(own.peaks[0]) > kLeastOffset) {
+    Placement placement;
+    if (PathAtDelay(blocks, delay, quality, m_watchReach, &placement) == PathVerdict::Gone && !placement.collapsed &&
+        !placement.directPathExplains)
+      side = placement.offset > 0.0 ? 1 : -1;
+  }
+  // Blocks in a row off the same way, counted on that side.
+  m_offRun = side == 0 ? 0 : (m_offRun * side > 0 ? m_offRun + side : side);
+  if (side != 0) m_lookSawOff = true;
+  if (std::abs(m_offRun) < kOffBlocksInARow || m_doubted) return false;
+  m_offRun = 0;
+  Doubt(alignedEnd);
   return true;
 }
 
@@ -273,6 +310,16 @@ void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign, 
       look->autocorr[m] += m % 2 == 0 ? evenAutocorr[m / 2] : oddAutocorr[m / 2];
 }
 
+void CDelayCheck::Look::AddBlock(const Look& one) {
+  for (int32_t b = 0; b < one.blocks && blocks < kMaxBlocks; ++b) peaks[blocks++] = one.peaks[b];
+  referenceOnly += one.referenceOnly;
+  aa += one.aa;
+  for (int k = 0; k < kLagCount; ++k) {
+    ab[k] += one.ab[k];
+    bb[k] += one.bb[k];
+  }
+}
+
 void CDelayCheck::Look::Add(double blockEnergy, const double (&cross)[kLagCount], const double (&energies)[kLagCount],
                             float sign) {
   double rho[kLagCount];
@@ -304,8 +351,11 @@ CDelayCheck::Placement CDelayCheck::Place(const Look& look, float quality) {
   }
   for (int32_t b = 0; b < look.blocks; ++b)
     placement.precision = std::max(placement.precision, std::fabs(double(look.peaks[b]) - placement.offset));
-  if (look.echoReach > 0 && !placement.collapsed && Off(placement))
-    placement.directPathStands = FitDirectPath(rho, kLags, look.autocorr, look.echoReach).stands;
+  if (look.echoReach > 0 && !placement.collapsed && Off(placement)) {
+    const DirectPathFit fit = FitDirectPath(rho, kLags, look.autocorr, look.echoReach);
+    placement.directPathStands = fit.stands;
+    placement.directPathExplains = fit.explains;
+  }
   return placement;
 }
 
@@ -331,8 +381,10 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
   Placement placement = Place(look, quality);
   // A look off the delay asks its newest block, with the reference's own
   // correlation, whether an echo's lean it is (cheap: looks are rarely off).
-  if (Off(placement) && !placement.collapsed && PathAtDelay(blocks, delay, quality) == PathVerdict::There)
+  if (Off(placement) && !placement.collapsed && PathAtDelay(blocks, delay, quality, m_echoReach) == PathVerdict::There)
     placement.directPathStands = true;
+  // A block of it saw no path at the delay on its own: no lean, whatever the sum fits.
+  if (m_lookSawOff) placement.directPathStands = false;
   m_judged = true;
   if (m_suspect) {
     m_suspect = false;
@@ -357,8 +409,9 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
     return;
   }
   if (!Off(placement) && m_doubted) {
-    // The doubt stands where the look sees the delay's look-alikes.
-    const bool lookAlikes = m_lookAlikes.Seen(quality, kLags);
+    // The doubt stands where the look sees the delay's look-alikes, or
+    // where a block of it lay off on its own.
+    const bool lookAlikes = m_lookAlikes.Seen(quality, kLags) || m_lookSawOff;
     m_lookAlikes.Clear();
     if (lookAlikes) {
       StartLook(m_lookBlocks);

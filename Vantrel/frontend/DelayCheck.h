@@ -33,6 +33,16 @@
 // the frames' own samples may doubt the delay
 // (NoteFrame), which then waits for a look begun after the doubt that
 // holds and sees no look-alikes of the delay (LookAlikes.h).
+// Every block, in a look or between looks, is also watched on its own: a
+// step of a few samples under a close echo leaves each frame correlating
+// nearly as well as before, and may come just after a look. A block whose
+// own peak lies off and that no path at the delay explains (a lean an echo
+// cannot make) is off; two in a row, off the same way, doubt the delay at
+// once. One alone is a block that cannot resolve the delay (a flat-topped
+// correlation) as often as a move, and costs nothing. A look with a block
+// off on its own is no echo's lean, whatever a path at the delay makes of
+// the look's sum (under a drift and a close echo it may fit still), and
+// it lifts no doubt.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +90,12 @@ class FRONT_END_INTERNAL CDelayCheck {
   // Echoes this close lean a look's peak toward them; the lags either side
   // where a look found off seeks one, at most kMaxEchoReach.
   static constexpr double kEchoSeconds = 0.001;
+  // A block watched on its own seeks an echo further off: its verdict only
+  // adds doubts, and an echo just beyond kEchoSeconds leans it as well.
+  static constexpr double kWatchedEchoSeconds = 0.002;
   static constexpr int32_t kMaxEchoReach = 128;
+  // Blocks in a row, each off the same way on its own, that doubt the delay.
+  static constexpr int32_t kOffBlocksInARow = 2;
 
   CDelayCheck() = default;
   ~CDelayCheck();
@@ -145,6 +160,9 @@ class FRONT_END_INTERNAL CDelayCheck {
     // lag + kLags); `sign` picks the side of the correlation.
     void Add(double blockEnergy, const double (&cross)[2 * kLags + 1], const double (&energies)[2 * kLags + 1],
              float sign);
+    // Adds the sums and peaks of a look of one block (not its reference's
+    // own correlation).
+    void AddBlock(const Look& one);
   };
   // Where a look places the delay, as an offset from the delay looked at
   // (a fraction between lags), and how far its blocks' own peaks lie from
@@ -156,6 +174,7 @@ class FRONT_END_INTERNAL CDelayCheck {
     double atDelay = 0.0;  // the correlation at the delay, on the search's side
     bool collapsed = false;  // at every lag looked at
     bool directPathStands = false;  // an echo's lean: a path at the delay explains the look
+    bool directPathExplains = false;  // DirectPathFit::explains, where the look is off
   };
   // `quality`: the search's correlation (percent, signed).
   static Placement Place(const Look& look, float quality);
@@ -171,9 +190,12 @@ class FRONT_END_INTERNAL CDelayCheck {
   // A lead-in block that correlates at the delay itself above the
   // collapse (both signals loud): no lag about it can make it collapse.
   static bool HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality);
-  // Takes the newest block paired at `delay` into the look in hand; false
-  // when the rings do not hold it yet.
-  bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign);
+  // Sums the newest block paired at `delay` into `own`; false when the
+  // rings do not hold it yet.
+  bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign, Look* own);
+  // Watches a block on its own (`own`, ending at `alignedEnd`); true where
+  // it doubted the delay, which starts the look again.
+  bool Watch(const Look& own, const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
   // Adds a block of the reference and the test over it and kLags either
   // side to `look`, where both hold energy (and the reference's own
   // correlation where the look seeks an echo).
@@ -183,7 +205,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   // correlation, holds a path at the delay (its peak there, or a close
   // echo's lean of it), none, or is too quiet to say.
   enum class PathVerdict { Unknown, There, Gone };
-  PathVerdict PathAtDelay(const EstimationBlocks& blocks, int delay, float quality);
+  // `echoReach`: lags either side where an echo is sought.
+  PathVerdict PathAtDelay(const EstimationBlocks& blocks, int delay, float quality, int32_t echoReach,
+                          Placement* placed = nullptr);
   void Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
   void StartLook(int32_t blocks);
   void Doubt(int64_t frameEnd);
@@ -192,6 +216,7 @@ class FRONT_END_INTERNAL CDelayCheck {
   int32_t m_lookBlocks = 2;
   int64_t m_maxInterval = 0;
   int32_t m_echoReach = 0;
+  int32_t m_watchReach = 0;   // the same for a block watched on its own
   float* m_ref = nullptr;   // a block of the reference
   float* m_test = nullptr;  // the test over the block and kLags either side
   float* m_halves = nullptr;  // the block's even samples, the stretch's even and odd ones
@@ -201,6 +226,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   int64_t m_interval = 0;
   int32_t m_target = 0;  // blocks the look in hand takes
   Look m_look;
+  int64_t m_nextWatched = 0;  // the aligned end from which the next block is watched
+  int32_t m_offRun = 0;       // loud blocks watched in a row off the same way, signed by it
+  bool m_lookSawOff = false;  // a block of the look in hand lay off on its own
   bool m_judged = false;  // a look was judged this run
   bool m_suspect = false;
   Placement m_suspectPlacement;

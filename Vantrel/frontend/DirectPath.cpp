@@ -38,8 +38,7 @@ DirectPathFit FitDirectPath(const double* rho, int32_t lags, const double* autoc
   for (int32_t path = -reach; path <= reach; ++path) {
     if (path == 0) continue;
     const PathSums other = sums(path);
-    if (other.withItself > 0.0)
-      onePath = std::min(onePath, look - other.withLook * other.withLook / other.withItself);
+    if (other.withItself > 0.0) onePath = std::min(onePath, look - other.withLook * other.withLook / other.withItself);
     // Least squares over the two shapes; shapes too alike to separate are skipped.
     const double det = direct.withItself * other.withItself - other.withDelay * other.withDelay;
     if (!(det > 1e-9 * direct.withItself * other.withItself)) continue;
@@ -57,8 +56,11 @@ DirectPathFit FitDirectPath(const double* rho, int32_t lags, const double* autoc
   }
   if (fit.other == 0) return fit;
   twoPaths = std::max(twoPaths, 0.0);
-  fit.stands = twoPaths <= DirectPathFit::kNearlyWhole * look &&
-               twoPaths <= DirectPathFit::kFarBetterThanOnePath * std::max(onePath, 0.0) && fit.atDelay > 0.0 &&
-               fit.atDelay >= std::fabs(fit.atOther) && shape(fit.other) <= DirectPathFit::kPathsApart;
+  const bool nearlyWhole = twoPaths <= DirectPathFit::kNearlyWhole * look && fit.atDelay > 0.0;
+  const bool farBetter = twoPaths <= DirectPathFit::kFarBetterThanOnePath * std::max(onePath, 0.0);
+  const bool apart = shape(fit.other) <= DirectPathFit::kPathsApart;
+  fit.stands = nearlyWhole && farBetter && apart && fit.atDelay >= std::fabs(fit.atOther);
+  fit.explains =
+      nearlyWhole && (farBetter || (apart && fit.atDelay >= DirectPathFit::kLeastShareAtDelay * fit.atOther));
   return fit;
 }

@@ -11,7 +11,12 @@
 // `reach`, and by one path off the delay. The delay stands only where the two paths explain
 // the look nearly whole, far better than any single path off the delay,
 // the one at the delay carries at least as much as the other, and the two
-// lie far enough apart for the signal to tell them apart at all.
+// lie far enough apart for the signal to tell them apart at all. The two
+// paths still `explain` the look where they fit it nearly whole and either
+// far better than one path off the delay, or as paths told apart with the
+// one at the delay not far the weaker: a block watched on its own, which
+// only adds doubts, asks no more. A moved path and its echo may be
+// explained so as well: a block explained is no sure lean.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +31,13 @@ struct DirectPathFit {
   // over the look's own sum of squares, at or below which they explain it.
   static constexpr double kFarBetterThanOnePath = 0.25;
   static constexpr double kNearlyWhole = 0.02;
+  // The least weight of the path at the delay, over the other's, with
+  // which two paths told apart explain a look that one path off the delay
+  // fits nearly as well.
+  static constexpr double kLeastShareAtDelay = 0.75;
 
   bool stands = false;
+  bool explains = false;
   int32_t other = 0;     // the second path's lag
   double atDelay = 0.0;  // the weights of the two paths
   double atOther = 0.0;

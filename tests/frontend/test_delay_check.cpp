@@ -139,11 +139,17 @@ TEST(DelayCheckRule, ALookThatAPathAtTheDelayStillExplainsLeansUnderAnEchoAndIsN
     const char* what;
     std::vector<std::pair<int, double>> paths;
     bool off;
+    bool explained;  // a block watched on its own is not off
   } cases[] = {
-      {"the delay and an echo of 0.85 at 15 lags", {{0, 1.0}, {-15, 0.85}}, false},
-      {"moved 8 lags", {{-8, 1.0}}, true},
-      {"moved 3 lags, with its echo", {{-3, 1.0}, {-18, 0.85}}, true},
-      {"an echo stronger than the path at the delay", {{0, 1.0}, {-15, 1.2}}, true},
+      {"the delay and an echo of 0.85 at 15 lags", {{0, 1.0}, {-15, 0.85}}, false, true},
+      {"moved 8 lags", {{-8, 1.0}}, true, false},
+      // Two paths fit a moved one and its echo far better than one path:
+      // a lone block no more than fails to see this move ...
+      {"moved 3 lags, with its echo", {{-3, 1.0}, {-18, 0.85}}, true, true},
+      // ... and sees this one: the weight lies on the path off the delay.
+      {"moved 4 lags, with its echo", {{-4, 1.0}, {-19, 0.85}}, true, false},
+      // A look is not sure where the delay lies; a lone block cannot say it moved.
+      {"an echo stronger than the path at the delay", {{0, 1.0}, {-15, 1.2}}, true, true},
   };
   for (const Case& c : cases) {
     // Each leans off the delay to a look that cannot tell an echo's lean.
@@ -151,6 +157,7 @@ TEST(DelayCheckRule, ALookThatAPathAtTheDelayStillExplainsLeansUnderAnEchoAndIsN
     const CDelayCheck::Placement placement = CDelayCheck::Place(LookOfPaths(c.paths, kSpeechEchoReach), 60.0f);
     EXPECT_EQ(CDelayCheck::Off(placement), c.off) << c.what;
     EXPECT_EQ(placement.directPathStands, !c.off) << c.what;
+    EXPECT_EQ(placement.directPathExplains, c.explained) << c.what;
   }
 }
 
@@ -271,6 +278,33 @@ TEST(DelayCheck, HoldsAtAConstantDelayAndFailsWhereTheDelayMoves) {
     EXPECT_GE(r.move.at, change) << c.what;
     EXPECT_LE(r.move.at, change + 3 * int64_t(run.rate)) << c.what;
     EXPECT_GE(r.firstUnvouched, change) << c.what;
+  }
+}
+
+TEST(DelayCheck, AStepUnderAnEchoIsDoubtedWithinAFewBlocksWhereverItFallsBetweenLooks) {
+  // Under a close echo a step of a few samples leaves every frame
+  // correlating nearly as well as before, and the looks come seconds apart
+  // once the delay has held: the blocks between them, each on its own,
+  // see no path left at the delay. Wherever the step falls, no frame ends
+  // more than a few blocks past it vouched for at the old delay.
+  const RingRun run;
+  const std::vector<float> noise = Noise(size_t(run.rate) * 16, 7);
+  std::vector<float> smooth(noise.size(), 0.0f);
+  for (size_t n = 8; n < noise.size(); ++n)
+    for (size_t k = 0; k < 8; ++k) smooth[n] += noise[n - k] / 8.0f;
+  const int64_t block = int64_t(run.block);
+  for (const double seconds : {7.0, 8.3, 9.6, 10.9}) {
+    const int64_t change = int64_t(seconds * run.rate);
+    for (const int after : {303, 297}) {
+      const RunResult r = RunCheck(run, smooth, [&](int64_t n) { return n - 300 < change ? 300 : after; }, -300, 1.0f,
+                                   10, 0.85f);
+      int64_t lastVouched = -1;
+      for (const auto& [end, holds] : r.frames)
+        if (holds && end > change) lastVouched = end;
+      // The block across the step, and two whole ones past it, each taken
+      // at the first frame that ends a block after the one before.
+      EXPECT_LE(lastVouched, change + 3 * (block + int64_t(run.frame))) << seconds << " s, to " << after;
+    }
   }
 }
 
