@@ -224,13 +224,19 @@ RunResult RunCheck(const RingRun& run, const std::vector<float>& ref, DelayAt de
   return result;
 }
 
-TEST(DelayCheck, HoldsAtAConstantDelayAndFailsWhereTheDelayMoves) {
-  const RingRun run;
-  const std::vector<float> noise = Noise(size_t(run.rate) * 12, 7);
-  // Noise through an 8-sample moving sum: its correlation falls off over 8 lags.
+// Noise through an 8-sample moving sum: its correlation falls off over 8 lags.
+std::vector<float> SmoothNoise(size_t samples) {
+  const std::vector<float> noise = Noise(samples, 7);
   std::vector<float> smooth(noise.size(), 0.0f);
   for (size_t n = 8; n < noise.size(); ++n)
     for (size_t k = 0; k < 8; ++k) smooth[n] += noise[n - k] / 8.0f;
+  return smooth;
+}
+
+TEST(DelayCheck, HoldsAtAConstantDelayAndFailsWhereTheDelayMoves) {
+  const RingRun run;
+  const std::vector<float> noise = Noise(size_t(run.rate) * 12, 7);
+  const std::vector<float> smooth = SmoothNoise(noise.size());
   const int64_t change = int64_t(run.rate) * 6;
   struct Case {
     const char* what;
@@ -288,10 +294,7 @@ TEST(DelayCheck, AStepUnderAnEchoIsDoubtedWithinAFewBlocksWhereverItFallsBetween
   // see no path left at the delay. Wherever the step falls, no frame ends
   // more than a few blocks past it vouched for at the old delay.
   const RingRun run;
-  const std::vector<float> noise = Noise(size_t(run.rate) * 16, 7);
-  std::vector<float> smooth(noise.size(), 0.0f);
-  for (size_t n = 8; n < noise.size(); ++n)
-    for (size_t k = 0; k < 8; ++k) smooth[n] += noise[n - k] / 8.0f;
+  const std::vector<float> smooth = SmoothNoise(size_t(run.rate) * 16);
   const int64_t block = int64_t(run.block);
   for (const double seconds : {7.0, 8.3, 9.6, 10.9}) {
     const int64_t change = int64_t(seconds * run.rate);
@@ -315,10 +318,7 @@ TEST(DelayCheck, VouchesForTheLeadInBeforeTheSearchsBlocksOnlyWhereItCorrelatesA
   RingRun run;
   run.searchFirst = int64_t(run.rate) * 3;
   run.searchEnd = run.searchFirst + 3 * int64_t(run.block);
-  const std::vector<float> noise = Noise(size_t(run.rate) * 8, 7);
-  std::vector<float> smooth(noise.size(), 0.0f);
-  for (size_t n = 8; n < noise.size(); ++n)
-    for (size_t k = 0; k < 8; ++k) smooth[n] += noise[n - k] / 8.0f;
+  const std::vector<float> smooth = SmoothNoise(size_t(run.rate) * 8);
   struct Case {
     const char* what;
     int64_t step;  // where the test's lag steps to 300, in its own samples
@@ -352,10 +352,7 @@ TEST(DelayCheck, VouchesForTheLeadInBeforeTheSearchsBlocksOnlyWhereItCorrelatesA
 TEST(DelayCheck, JudgesAlikeWhereverTheRingsWrapAndForAnOddBlock) {
   // A look reads its samples in place where they lie in one run of a ring
   // and splits them into even and odd ones: neither may move a verdict.
-  const std::vector<float> noise = Noise(16000 * 12, 7);
-  std::vector<float> smooth(noise.size(), 0.0f);
-  for (size_t n = 8; n < noise.size(); ++n)
-    for (size_t k = 0; k < 8; ++k) smooth[n] += noise[n - k] / 8.0f;
+  const std::vector<float> smooth = SmoothNoise(16000 * 12);
   const int64_t change = 16000 * 6;
   struct Case {
     const char* what;
