@@ -66,6 +66,9 @@ bool CLookAlikes::Add(const EstimationBlocks& blocks, int delay) {
   for (int32_t m = 0; m < lags; ++m) {
     m_ab[m] += m_sums[m];
     m_bb[m] += std::max(0.0, bb);
+    // The stretch ends with the last lag's window: read in place from a
+    // ring, the sample after it may lie past the ring's end.
+    if (m + 1 == lags) break;
     const double leaving = test[m], entering = test[m + block];
     bb += entering * entering - leaving * leaving;
   }
