@@ -130,8 +130,10 @@ void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality,
   if (!m_planned) Plan(alignedEnd, m_searchEnd);
   const bool due = alignedEnd >= m_nextDue;
   if (!due && alignedEnd < m_nextWatched) return;
+  // A block watched only sums its newer half: watching is most of the
+  // check's cost, and a step shows in any part after it.
   Look own;
-  if (!TakeBlock(blocks, delay, quality, &own)) return;
+  if (!TakeBlock(blocks, delay, quality, due ? m_block : m_block / 2, &own)) return;
   m_nextWatched = alignedEnd + int64_t(m_block);
   if (Watch(own, blocks, delay, quality, alignedEnd) || !due) return;
   m_look.AddBlock(own);
@@ -207,10 +209,10 @@ bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, fl
   return rho >= kCollapse * std::fabs(double(quality)) / 100.0;
 }
 
-bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign, Look* own) {
+bool CDelayCheck::TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* own) {
   PairedBlock paired;
-  if (!ReadPairedBlock(blocks, delay, m_block, kLags, m_ref, m_test, &paired)) return false;
-  AddBlockSums(paired.ref, paired.test, sign, m_block, own);
+  if (!ReadPairedBlock(blocks, delay, length, kLags, m_ref, m_test, &paired)) return false;
+  AddBlockSums(paired.ref, paired.test, sign, length, own);
   return true;
 }
 

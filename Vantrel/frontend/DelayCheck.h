@@ -190,9 +190,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   // A lead-in block that correlates at the delay itself above the
   // collapse (both signals loud): no lag about it can make it collapse.
   static bool HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality);
-  // Sums the newest block paired at `delay` into `own`; false when the
-  // rings do not hold it yet.
-  bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign, Look* own);
+  // Sums the newest `length` samples paired at `delay` into `own`; false
+  // when the rings do not hold them yet.
+  bool TakeBlock(const EstimationBlocks& blocks, int delay, float sign, uint32_t length, Look* own);
   // Watches a block on its own (`own`, ending at `alignedEnd`); true where
   // it doubted the delay, which starts the look again.
   bool Watch(const Look& own, const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
