@@ -33,9 +33,10 @@
 // the frames' own samples may doubt the delay
 // (NoteFrame), which then waits for a look begun after the doubt that
 // holds and sees no look-alikes of the delay (LookAlikes.h).
-// Every block, in a look or between looks, is also watched on its own: a
-// step of a few samples under a close echo leaves each frame correlating
-// nearly as well as before, and may come just after a look. A block whose
+// Every block, in a look or between looks (there its newer half only), is
+// also watched on its own: a step of a few samples under a close echo
+// leaves each frame correlating nearly as well as before, and may come
+// just after a look. A block whose
 // own peak lies off and that no path at the delay explains (a lean an echo
 // cannot make) is off; two in a row, off the same way, doubt the delay at
 // once. One alone is a block that cannot resolve the delay (a flat-topped
