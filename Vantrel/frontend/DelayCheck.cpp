@@ -381,12 +381,15 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
     return;
   }
   Placement placement = Place(look, quality);
-  // A look off the delay asks its newest block, with the reference's own
-  // correlation, whether an echo's lean it is (cheap: looks are rarely off).
-  if (Off(placement) && !placement.collapsed && PathAtDelay(blocks, delay, quality, m_echoReach) == PathVerdict::There)
+  // A block of it saw no path at the delay on its own: no lean, whatever
+  // the sum fits. Else a look off the delay asks its newest block, with the
+  // reference's own correlation, whether an echo's lean it is (cheap: looks
+  // are rarely off).
+  if (m_lookSawOff)
+    placement.directPathStands = false;
+  else if (Off(placement) && !placement.collapsed &&
+           PathAtDelay(blocks, delay, quality, m_echoReach) == PathVerdict::There)
     placement.directPathStands = true;
-  // A block of it saw no path at the delay on its own: no lean, whatever the sum fits.
-  if (m_lookSawOff) placement.directPathStands = false;
   m_judged = true;
   if (m_suspect) {
     m_suspect = false;
