@@ -63,6 +63,7 @@ bool CDelayCheck::Configure(uint32_t block, int sampleRate) {
   m_echoReach = reach(kEchoSeconds);
   m_watchReach = reach(kWatchedEchoSeconds);
   if (!m_lookAlikes.Configure(block, sampleRate)) return false;
+  m_leadInOffSpan = int64_t(kLeadInOffSeconds * double(sampleRate));
   m_leadInBlock = uint32_t(std::clamp<double>(kLeadInSeconds * double(sampleRate), kLeastLeadInBlock, double(block)));
   m_ref = AllocateZeroed<float>(block, "the delay check's reference block");
   m_test = AllocateZeroed<float>(size_t(block) + 2 * kLags, "the delay check's test stretch");
@@ -82,6 +83,9 @@ void CDelayCheck::Clear() {
   m_leadInCollapsedFrom = -1;
   m_leadInCollapsedEnd = 0;
   m_leadInGone = false;
+  m_leadInOffRun = 0;
+  m_leadInOff = false;
+  m_nextLeadInWatch = 0;
   m_searchFirst = 0;
   m_planned = false;
   m_judged = false;
@@ -165,6 +169,7 @@ void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float q
   if (holds) {
     // As after a doubt, only a block begun after the collapse vouches again.
     if (first >= m_leadInCollapsedEnd) m_leadInCollapsedFrom = -1;
+    WatchLeadIn(paired, blocks, delay, quality, length, alignedEnd);
     return;
   }
   // A collapse doubts the frames at once; one that lasts a block's length
@@ -175,13 +180,35 @@ void CDelayCheck::JudgeLeadIn(const EstimationBlocks& blocks, int delay, float q
   if (alignedEnd - m_leadInCollapsedFrom >= 2 * int64_t(m_leadInBlock)) m_leadInGone = true;
 }
 
+void CDelayCheck::WatchLeadIn(const PairedBlock& paired, const EstimationBlocks& blocks, int delay, float quality,
+                              uint32_t length, int64_t alignedEnd) {
+  // Half a block on, as the blocks between looks: a drift does not hurry.
+  if (alignedEnd < m_nextLeadInWatch) return;
+  m_nextLeadInWatch = alignedEnd + int64_t(length / 2);
+  Look own;
+  AddBlockSums(paired.ref, paired.test, quality, length, &own);
+  // A quiet block leaves the verdict as it was.
+  if (own.blocks == 0) return;
+  // No look follows in the lead-in to judge a block's lean, and a path at
+  // the delay with an echo fits nearly any lean of a flat-topped
+  // correlation (speech at 96 kHz): a block there is off wherever no path
+  // at the delay stands. An echo's lean follows the local pitch and turns
+  // within a tenth of a second; a drift holds, and only a run of blocks
+  // off the same way for that long makes the frames wait.
+  const int32_t side = OffSide(own, blocks, delay, quality, length, OffBy::NoPathStands);
+  const bool goesOn = side != 0 && m_leadInOffRun * side > 0;
+  m_leadInOffRun = side == 0 ? 0 : (goesOn ? m_leadInOffRun + side : side);
+  if (side != 0 && !goesOn) m_leadInOffFrom = alignedEnd - int64_t(length);
+  m_leadInOff = std::abs(m_leadInOffRun) >= kOffBlocksInARow && alignedEnd - m_leadInOffFrom >= m_leadInOffSpan;
+}
+
 CDelayCheck::PathVerdict CDelayCheck::PathAtDelay(const EstimationBlocks& blocks, int delay, float quality,
-                                                  int32_t echoReach, Placement* placed) {
+                                                  int32_t echoReach, uint32_t length, Placement* placed) {
   PairedBlock paired;
-  if (!ReadPairedBlock(blocks, delay, m_block, kLags, m_ref, m_test, &paired)) return PathVerdict::Unknown;
+  if (!ReadPairedBlock(blocks, delay, length, kLags, m_ref, m_test, &paired)) return PathVerdict::Unknown;
   Look look;
   look.echoReach = echoReach;
-  AddBlockSums(paired.ref, paired.test, quality, m_block, &look);
+  AddBlockSums(paired.ref, paired.test, quality, length, &look);
   if (look.blocks == 0) return PathVerdict::Unknown;
   const Placement placement = Place(look, quality);
   if (placed != nullptr) *placed = placement;
@@ -191,7 +218,7 @@ CDelayCheck::PathVerdict CDelayCheck::PathAtDelay(const EstimationBlocks& blocks
 void CDelayCheck::Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
   m_probeAsked = false;
   // A block too quiet to judge leaves the verdict to the next probe.
-  const PathVerdict verdict = PathAtDelay(blocks, delay, quality, m_echoReach);
+  const PathVerdict verdict = PathAtDelay(blocks, delay, quality, m_echoReach, m_block);
   if (verdict == PathVerdict::Unknown) return;
   m_probeEnd = alignedEnd;
   m_probeGone = verdict == PathVerdict::Gone;
@@ -221,13 +248,7 @@ bool CDelayCheck::Watch(const Look& own, const EstimationBlocks& blocks, int del
   // the look that confirms it. A block is off where its own peak lies off
   // and neither a path at the delay nor a collapse explains it.
   if (own.blocks == 0 || m_suspect) return false;
-  int32_t side = 0;
-  if (std::abs(own.peaks[0]) > kLeastOffset) {
-    Placement placement;
-    if (PathAtDelay(blocks, delay, quality, m_watchReach, &placement) == PathVerdict::Gone && !placement.collapsed &&
-        !placement.directPathExplains)
-      side = placement.offset > 0.0 ? 1 : -1;
-  }
+  const int32_t side = OffSide(own, blocks, delay, quality, m_block, OffBy::NoPathExplains);
   // Blocks in a row off the same way, counted on that side.
   m_offRun = side == 0 ? 0 : (m_offRun * side > 0 ? m_offRun + side : side);
   if (side != 0) m_lookSawOff = true;
@@ -235,6 +256,18 @@ bool CDelayCheck::Watch(const Look& own, const EstimationBlocks& blocks, int del
   m_offRun = 0;
   Doubt(alignedEnd);
   return true;
+}
+
+int32_t CDelayCheck::OffSide(const Look& own, const EstimationBlocks& blocks, int delay, float quality,
+                             uint32_t length, OffBy rule) {
+  if (std::abs(own.peaks[0]) <= kLeastOffset) return 0;
+  // The reference's own correlation must leave most of a block to sum over.
+  const int32_t reach = std::clamp<int32_t>(int32_t(length / 8) - kLags, 0, m_watchReach);
+  Placement placement;
+  if (PathAtDelay(blocks, delay, quality, reach, length, &placement) != PathVerdict::Gone || placement.collapsed)
+    return 0;
+  if (rule == OffBy::NoPathExplains && placement.directPathExplains) return 0;
+  return placement.offset > 0.0 ? 1 : -1;
 }
 
 void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign, uint32_t length, Look* look) {
@@ -388,7 +421,7 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
   if (m_lookSawOff)
     placement.directPathStands = false;
   else if (Off(placement) && !placement.collapsed &&
-           PathAtDelay(blocks, delay, quality, m_echoReach) == PathVerdict::There)
+           PathAtDelay(blocks, delay, quality, m_echoReach, m_block) == PathVerdict::There)
     placement.directPathStands = true;
   m_judged = true;
   if (m_suspect) {
@@ -462,6 +495,6 @@ bool CDelayCheck::Holds(int64_t frameEnd) const {
   if (!m_ready) return true;
   // A look found off: the frames wait for the one that confirms it or not.
   if (m_failed || m_doubted || m_suspect) return false;
-  if (frameEnd <= m_searchFirst && (m_leadInGone || m_leadInCollapsedFrom >= 0)) return false;
+  if (frameEnd <= m_searchFirst && (m_leadInGone || m_leadInOff || m_leadInCollapsedFrom >= 0)) return false;
   return m_judged || frameEnd <= m_searchEnd;
 }

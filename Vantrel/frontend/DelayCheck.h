@@ -20,7 +20,10 @@
 // may begin after a step: each frame of that lead-in is vouched for only
 // while a block of kLeadInSeconds ending with it has not collapsed (nor
 // paired the reference's material with a silent test), and none of the
-// lead-in after a collapse that lasted two such blocks. Where the stretch
+// lead-in after a collapse that lasted two such blocks. Nor while such
+// blocks, watched on their own, have lain off the same way for
+// kLeadInOffSeconds: a drift moved the delay between the lead-in and the
+// search's blocks. Where the stretch
 // read right after the search showed the delay gone (FailFromStart), the
 // check has failed before its first look.
 // The looks come back to back at first, then at growing intervals up to
@@ -88,6 +91,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   // The blocks that judge the frames before the search's blocks.
   static constexpr double kLeadInSeconds = 0.25;
   static constexpr uint32_t kLeastLeadInBlock = 256;
+  // How long the lead-in's blocks must lie off the same way before its
+  // frames wait: longer than an echo's lean holds, shorter than a drift.
+  static constexpr double kLeadInOffSeconds = 0.1;
   // Echoes this close lean a look's peak toward them; the lags either side
   // where a look found off seeks one, at most kMaxEchoReach.
   static constexpr double kEchoSeconds = 0.001;
@@ -208,7 +214,19 @@ class FRONT_END_INTERNAL CDelayCheck {
   enum class PathVerdict { Unknown, There, Gone };
   // `echoReach`: lags either side where an echo is sought.
   PathVerdict PathAtDelay(const EstimationBlocks& blocks, int delay, float quality, int32_t echoReach,
-                          Placement* placed = nullptr);
+                          uint32_t length, Placement* placed = nullptr);
+  // Which way a block of `length` samples, summed on its own into `own`,
+  // lies off the delay (0: it does not): its own peak lies off, it has not
+  // collapsed, and no path at the delay stands with an echo (as a look's
+  // probe asks) or, more leniently, explains it (DirectPathFit).
+  enum class OffBy { NoPathStands, NoPathExplains };
+  int32_t OffSide(const Look& own, const EstimationBlocks& blocks, int delay, float quality, uint32_t length,
+                  OffBy rule);
+  // Watches a lead-in block that held at the delay, half a block after
+  // the one before: blocks off the same way for kLeadInOffSeconds make the
+  // frames wait until one is not.
+  void WatchLeadIn(const PairedBlock& paired, const EstimationBlocks& blocks, int delay, float quality,
+                   uint32_t length, int64_t alignedEnd);
   void Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
   void StartLook(int32_t blocks);
   void Doubt(int64_t frameEnd);
@@ -245,6 +263,11 @@ class FRONT_END_INTERNAL CDelayCheck {
   int64_t m_leadInCollapsedFrom = -1;  // where the lead-in's blocks began to collapse
   int64_t m_leadInCollapsedEnd = 0;    // where the last collapsed one ended
   bool m_leadInGone = false;
+  int32_t m_leadInOffRun = 0;     // as m_offRun, for the lead-in's blocks
+  int64_t m_leadInOffFrom = 0;    // where the first block of that run began
+  int64_t m_leadInOffSpan = 0;    // kLeadInOffSeconds in samples
+  bool m_leadInOff = false;       // the run lasted that long: the frames wait
+  int64_t m_nextLeadInWatch = 0;  // the aligned end from which the next one is watched
   bool m_probeAsked = false;
   int64_t m_probeEnd = INT64_MIN / 2;  // the newest probe's aligned end
   bool m_probeGone = false;

@@ -125,7 +125,8 @@
 //     until a look begun after it holds and sees no look-alikes a pitch
 //     period either way (CLookAlikes); and the frames before the
 //     search's blocks only while the stretch ending with each correlates
-//     at the delay (CDelayCheck::JudgeLeadIn), and not at all where the
+//     at the delay and the stretches have not placed it off for a tenth
+//     of a second (CDelayCheck::JudgeLeadIn), and not at all where the
 //     search's earlier picks met look-alikes either way of their delay
 //     (CDelayEstimator::SawLookAlikes).
 //  7. tracked, rules 1-6 (but for every sample being input) give way to

@@ -349,6 +349,44 @@ TEST(DelayCheck, VouchesForTheLeadInBeforeTheSearchsBlocksOnlyWhereItCorrelatesA
   }
 }
 
+TEST(DelayCheck, ALeadInThatADriftMovedOffTheSearchsDelayWaitsUntilItComesNear) {
+  // The delay drifts by a sample every quarter second until the search's
+  // blocks begin 3 s in, where it is 300: the first frames lie 12 off.
+  // Noise through a 32-sample moving sum correlates 4-12 lags off nearly as
+  // well as at the delay, so no lead-in block collapses there: only where
+  // the blocks place the delay tells the frames apart.
+  RingRun run;
+  run.searchFirst = int64_t(run.rate) * 3;
+  run.searchEnd = run.searchFirst + 3 * int64_t(run.block);
+  const std::vector<float> noise = Noise(size_t(run.rate) * 8, 7);
+  std::vector<float> smooth(noise.size(), 0.0f);
+  for (size_t n = 32; n < noise.size(); ++n)
+    for (size_t k = 0; k < 32; ++k) smooth[n] += noise[n - k] / 32.0f;
+  const int64_t quarter = run.rate / 4;
+  for (const bool drifts : {true, false}) {
+    auto delayAt = [&](int64_t n) {
+      return drifts && n < run.searchFirst ? 300 + int((run.searchFirst - n + quarter - 1) / quarter) : 300;
+    };
+    const RunResult r = RunCheck(run, smooth, delayAt, -300, 1.0f);
+    int vouchedOff = 0, leadIn = 0, vouchedLeadIn = 0;
+    for (const auto& [end, holds] : r.frames) {
+      if (end > run.searchFirst) continue;
+      ++leadIn;
+      vouchedLeadIn += holds;
+      const int off = delayAt(end) - 300;  // at the frame's last sample: the nearest its samples come
+      // The blocks must lie off a tenth of a second before the frames wait.
+      if (holds && off > 3 && end > quarter) ++vouchedOff;
+    }
+    EXPECT_EQ(vouchedOff, 0) << drifts;
+    // The blocks watched between looks may see the drift too and fail the
+    // check; a delay that held throughout is vouched for from the start.
+    if (!drifts) {
+      EXPECT_FALSE(r.failed);
+      EXPECT_EQ(vouchedLeadIn, leadIn);
+    }
+  }
+}
+
 TEST(DelayCheck, JudgesAlikeWhereverTheRingsWrapAndForAnOddBlock) {
   // A look reads its samples in place where they lie in one run of a ring
   // and splits them into even and odd ones: neither may move a verdict.
