@@ -138,8 +138,11 @@ void CDelayCheck::Note(const EstimationBlocks& blocks, int delay, float quality,
   // check's cost, and a step shows in any part after it.
   Look own;
   if (!TakeBlock(blocks, delay, quality, due ? m_block : m_block / 2, &own)) return;
-  m_nextWatched = alignedEnd + int64_t(m_block);
-  if (Watch(own, blocks, delay, quality, alignedEnd) || !due) return;
+  const bool doubted = Watch(own, blocks, delay, quality, alignedEnd);
+  // After a block off on its own the next comes half a block on, its newer
+  // half all new samples: a step under an echo is doubted that much sooner.
+  m_nextWatched = alignedEnd + int64_t(m_offRun != 0 ? m_block / 2 : m_block);
+  if (doubted || !due) return;
   m_look.AddBlock(own);
   ++m_look.taken;
   if (m_doubted) m_lookAlikes.Add(blocks, delay);
@@ -405,6 +408,13 @@ bool CDelayCheck::Confirms(const Placement& first, const Placement& second) {
   return Off(first) && Off(second) && sameWay && std::fabs(second.offset) >= std::fabs(first.offset) - 0.25;
 }
 
+CDelayCheck::LookVerdict CDelayCheck::Follow(const Placement* suspected, const Placement& look) {
+  if (suspected != nullptr && Confirms(*suspected, look)) return LookVerdict::Moved;
+  // A look off itself, though less far than the one it follows, vouches
+  // for nothing either: it is the one the next must confirm.
+  return Off(look) ? LookVerdict::Suspect : LookVerdict::Holds;
+}
+
 void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t alignedEnd, float quality) {
   const Look look = m_look;
   const int64_t block = int64_t(m_block);
@@ -424,21 +434,21 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
            PathAtDelay(blocks, delay, quality, m_echoReach, m_block) == PathVerdict::There)
     placement.directPathStands = true;
   m_judged = true;
-  if (m_suspect) {
-    m_suspect = false;
-    if (Confirms(m_suspectPlacement, placement)) {
-      m_failed = true;
-      m_move.moved = true;
-      m_move.from = delay;
-      m_move.to = delay + int(std::lround(placement.offset));
-      m_move.beyond = placement.atEdge;
-      m_move.collapsed = placement.collapsed;
-      m_move.correlation = QualityPercent(100.0 * placement.atDelay);
-      m_move.searchCorrelation = QualityPercent(std::fabs(double(quality)));
-      m_move.at = alignedEnd;
-      return;
-    }
-  } else if (Off(placement)) {
+  const LookVerdict verdict = Follow(m_suspect ? &m_suspectPlacement : nullptr, placement);
+  m_suspect = false;
+  if (verdict == LookVerdict::Moved) {
+    m_failed = true;
+    m_move.moved = true;
+    m_move.from = delay;
+    m_move.to = delay + int(std::lround(placement.offset));
+    m_move.beyond = placement.atEdge;
+    m_move.collapsed = placement.collapsed;
+    m_move.correlation = QualityPercent(100.0 * placement.atDelay);
+    m_move.searchCorrelation = QualityPercent(std::fabs(double(quality)));
+    m_move.at = alignedEnd;
+    return;
+  }
+  if (verdict == LookVerdict::Suspect) {
     // A second look, right after: one block where the correlation at the
     // delay collapsed, else two, whose peaks tell its precision.
     m_suspect = true;
@@ -446,7 +456,7 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
     StartLook(placement.collapsed ? 1 : std::min<int32_t>(m_lookBlocks, 2));
     return;
   }
-  if (!Off(placement) && m_doubted) {
+  if (m_doubted) {
     // The doubt stands where the look sees the delay's look-alikes, or
     // where a block of it lay off on its own.
     const bool lookAlikes = m_lookAlikes.Seen(quality, kLags) || m_lookSawOff;

@@ -189,6 +189,10 @@ class FRONT_END_INTERNAL CDelayCheck {
   static bool Off(const Placement& placement);
   // A second look off the same way as the first, as far or further.
   static bool Confirms(const Placement& first, const Placement& second);
+  // What a look says, after one found off (`suspected`) or not (nullptr):
+  // the delay holds, the next look must confirm this one, or it moved.
+  enum class LookVerdict { Holds, Suspect, Moved };
+  static LookVerdict Follow(const Placement* suspected, const Placement& look);
 
  private:
   void Plan(int64_t alignedEnd, int64_t searchEnd);

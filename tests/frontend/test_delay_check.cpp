@@ -67,21 +67,30 @@ TEST(DelayCheckRule, PlacesALookAtItsBlocksPeakAndKnowsItAsWellAsTheyAgree) {
 }
 
 TEST(DelayCheckRule, OnlyASecondLookOffTheSameWayAndAsFarConfirms) {
+  using Verdict = CDelayCheck::LookVerdict;
   const CDelayCheck::Placement first = CDelayCheck::Place(LookOf({2.0, 2.0}), 90.0f);
   struct Case {
     const char* what;
     CDelayCheck::Look second;
     bool confirms;
+    Verdict then;  // what follows: a look off but not confirming is the next suspect
   } cases[] = {
-      {"further the same way (a drift)", LookOf({2.5, 2.5}), true},
-      {"as far", LookOf({2.0, 2.0}), true},
-      {"back toward the delay", LookOf({1.2, 1.2}), false},
-      {"the other way", LookOf({-2.5, -2.5}), false},
-      {"its blocks disagreeing", LookOf({-1.0, 5.0}), false},
-      {"collapsed", LookOf({0.0, 0.0}, 0.01, 0.1), false},
+      {"further the same way (a drift)", LookOf({2.5, 2.5}), true, Verdict::Moved},
+      {"as far", LookOf({2.0, 2.0}), true, Verdict::Moved},
+      {"back toward the delay", LookOf({1.2, 1.2}), false, Verdict::Holds},
+      {"part way back, still off", LookOf({1.6, 1.6}), false, Verdict::Suspect},
+      {"the other way", LookOf({-2.5, -2.5}), false, Verdict::Suspect},
+      {"its blocks disagreeing", LookOf({-1.0, 5.0}), false, Verdict::Holds},
+      {"collapsed", LookOf({0.0, 0.0}, 0.01, 0.1), false, Verdict::Suspect},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CDelayCheck::Confirms(first, CDelayCheck::Place(c.second, 90.0f)), c.confirms) << c.what;
+  for (const Case& c : cases) {
+    const CDelayCheck::Placement second = CDelayCheck::Place(c.second, 90.0f);
+    EXPECT_EQ(CDelayCheck::Confirms(first, second), c.confirms) << c.what;
+    EXPECT_EQ(CDelayCheck::Follow(&first, second), c.then) << c.what;
+  }
+  // Without a look found off before it, a look off is only suspected.
+  EXPECT_EQ(CDelayCheck::Follow(nullptr, first), Verdict::Suspect);
+  EXPECT_EQ(CDelayCheck::Follow(nullptr, CDelayCheck::Place(LookOf({0.2, -0.3}), 90.0f)), Verdict::Holds);
 }
 
 TEST(DelayCheckRule, ALookCollapsesOnlyWhereNoLagLookedAtCorrelates) {
