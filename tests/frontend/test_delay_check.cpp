@@ -313,9 +313,10 @@ TEST(DelayCheck, AStepUnderAnEchoIsDoubtedWithinAFewBlocksWhereverItFallsBetween
       int64_t lastVouched = -1;
       for (const auto& [end, holds] : r.frames)
         if (holds && end > change) lastVouched = end;
-      // The block across the step, and two whole ones past it, each taken
-      // at the first frame that ends a block after the one before.
-      EXPECT_LE(lastVouched, change + 3 * (block + int64_t(run.frame))) << seconds << " s, to " << after;
+      // The block across the step, a whole one past it, and the next half
+      // a block on (one off on its own brings the next sooner), each taken
+      // at the first frame that ends it.
+      EXPECT_LE(lastVouched, change + 5 * (block + int64_t(run.frame)) / 2) << seconds << " s, to " << after;
     }
   }
 }
