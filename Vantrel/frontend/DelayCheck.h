@@ -43,10 +43,12 @@
 // own peak lies off and that no path at the delay explains (a lean an echo
 // cannot make) is off; two in a row, off the same way, doubt the delay at
 // once. One alone is a block that cannot resolve the delay (a flat-topped
-// correlation) as often as a move, and costs nothing. A look with a block
+// correlation) as often as a move, and costs nothing but bringing the next
+// block half a block sooner. A look with a block
 // off on its own is no echo's lean, whatever a path at the delay makes of
 // the look's sum (under a drift and a close echo it may fit still), and
-// it lifts no doubt.
+// it lifts no doubt. A look off itself vouches for nothing, whether or not
+// a look found off came before it: the next must confirm it.
 #pragma once
 
 #include <cstdint>
