@@ -209,6 +209,21 @@ StretchSums CDelayEstimator::FrameSums(const EstimationBlocks& blocks, uint32_t 
   return PairedSums(blocks, m_result->delay, frameLength);
 }
 
+bool CDelayEstimator::FallingTail(const StretchSums& frame, uint32_t frameLength, int64_t frameEnd) {
+  // A room's or an echo's tail goes on in the test after the reference
+  // falls silent, and only falls; a step in the gap brings the test a word
+  // that rises. The tail runs from a frame where both signals held
+  // material, each of its frames quieter than the one before. The tracker
+  // may re-check a frame twice: it is judged once.
+  if (frameEnd == m_tailJudgedEnd) return m_tailFalling;
+  m_tailJudgedEnd = frameEnd;
+  const bool refHolds = m_refFloor.Holds(frame.aa, frameLength);
+  const bool testHolds = m_testFloor.Holds(frame.bb, frameLength);
+  m_tailFalling = !refHolds && testHolds && m_tailEnergy > 0.0 && frame.bb < m_tailEnergy;
+  m_tailEnergy = testHolds && (refHolds || m_tailFalling) ? frame.bb : -1.0;
+  return m_tailFalling;
+}
+
 bool CDelayEstimator::MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const {
   // At the delay a frame pairs each signal with its copy: material on one
   // side against nothing on the other (the test silent where the
@@ -237,7 +252,8 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
   m_judgedAt = m_result->delay;
   m_refFloor.Note(frame.aa, frameLength);
   m_testFloor.Note(frame.bb, frameLength);
-  const bool oneSided = MaterialOnOneSide(frame, frameLength);
+  const bool tail = FallingTail(frame, frameLength, blocks.streamEnd);
+  const bool oneSided = MaterialOnOneSide(frame, frameLength) && !tail;
   if (!m_refFloor.Holds(AlignedReferenceEnergy(blocks, frameLength), frameLength)) {
     *quality = QualityPercent(m_result->quality);
     r = DELCOMP_NOCHANGE;

@@ -72,6 +72,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_toldApart = false;
     m_refFloor.Clear();
     m_testFloor.Clear();
+    m_tailEnergy = -1.0;
+    m_tailJudgedEnd = -1;
     m_pairedAa = 0.0;
     m_pairedAb = 0.0;
     m_spread.Clear();
@@ -264,6 +266,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // One side of that frame holds material to re-check, the other, on its
   // own scale, far less and nothing to re-check.
   bool MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const;
+  // The frame (ending at `frameEnd` of the stream) holds material in the
+  // test only, and less of it than the frame before, where both held
+  // material or the test's fell already: the tail of what the reference
+  // said, not another delay's pair.
+  bool FallingTail(const StretchSums& frame, uint32_t frameLength, int64_t frameEnd);
   void FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace);
   int JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, int state);
   bool NewestBlockOffDelay(const EstimationBlocks& blocks);
@@ -312,6 +319,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   bool m_sawLookAlikes = false;
   bool m_recheckWeak = false;
   bool m_newestDisagrees = false;
+  double m_tailEnergy = -1.0;  // the test's energy in the last frame of a tail, or of both (-1: none)
+  int64_t m_tailJudgedEnd = -1;
+  bool m_tailFalling = false;
   // The delay the frame's own samples were judged at last.
   int32_t m_judgedAt = 0;
   // The frames judged paired so far at the delay found, summed: the

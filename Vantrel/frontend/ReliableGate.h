@@ -96,7 +96,9 @@
 //     a step of one period looks the same), and
 //     neither side of the frame at the delay holds material against
 //     silence on the other (each side against its own level: the re-check
-//     floor of RecheckFloor.h, on the signal's level and noise), judged
+//     floor of RecheckFloor.h, on the signal's level and noise; a test's
+//     tail falling frame by frame since both held material is a room's,
+//     CDelayEstimator::FallingTail), judged
 //     again at the delay the frame leaves at where the tracker or a search
 //     moved it further than a drift's step after the re-check, there also
 //     against the correlation confirmed; where the

@@ -130,6 +130,53 @@ TEST(OneSidedFrames, AFrameJustPastAStepIsJudgedOnItsOwnSamplesAtTheDelayItCarri
   }
 }
 
+TEST(OneSidedFrames, ARoomsTailOverAGapOfTheReferenceIsNoMaterialOnOneSide) {
+  // 8 kHz, the reference falling silent for 0.2 s every 1.2 s; the test
+  // 400 late through a room: the direct path and a tail of noise decaying
+  // by 60 dB in 0.4 s. Over each gap the test holds the tail, falling frame
+  // by frame, against a silent reference: the word before it, not another
+  // delay's pair. A step in such a gap brings a word that rises.
+  constexpr int kRate = 8000;
+  constexpr uint32_t kFrame = 256;
+  constexpr int64_t kGapEvery = kRate * 6 / 5, kGap = kRate / 5;
+  std::vector<float> reference = SpeechLike(12 * kRate, kRate, 91);
+  for (int64_t gap = kGapEvery; gap + kGap < int64_t(reference.size()); gap += kGapEvery)
+    std::fill(reference.begin() + gap, reference.begin() + gap + kGap, 0.0f);
+  const Truth truth = [](int64_t) { return 400; };
+  FilePair dry = PairOfTruth(reference, truth, kRate);
+  const std::vector<float> noise = IntegerNoise(size_t(kRate) * 2 / 5, 5, 1.0);
+  std::vector<double> room(noise.size());
+  for (size_t k = 0; k < room.size(); ++k)
+    room[k] = 0.05 * noise[k] * std::pow(10.0, -3.0 * double(k) / double(room.size()));
+  FilePair pair = dry;
+  for (size_t n = 0; n < pair.test.size(); ++n) {
+    double v = dry.test[n];
+    for (size_t k = 1; k < room.size() && k <= n; ++k) v += room[k] * dry.test[n - k];
+    pair.test[n] = float(std::clamp(std::round(v), -32768.0, 32767.0));
+  }
+  // The frames whose reference lies wholly in a gap while the test's tail
+  // still holds material: about the gap's first half.
+  const auto inTail = [&](const RecordedFrame& f) {
+    const int64_t first = ReferenceStart(f);
+    const int64_t into = (first - kGapEvery) % kGapEvery;
+    return first >= kGapEvery && into >= 0 && into + kFrame <= kGap / 2;
+  };
+  for (const TrackingMode& mode : kTrackedModes) {
+    SCOPED_TRACE(mode.name);
+    const std::vector<RecordedFrame> frames = Measure(pair, mode, kFrame);
+    EXPECT_EQ(WrongReliable(frames, pair, truth), "");
+    int tail = 0, reliable = 0;
+    for (const RecordedFrame& f : frames) {
+      if (!inTail(f)) continue;
+      ++tail;
+      reliable += IsReliable(f);
+    }
+    ASSERT_GT(tail, 20);
+    // A tail read as a word of another delay leaves every such frame uncertain.
+    EXPECT_GE(3 * reliable, tail);
+  }
+}
+
 // Speech whose peak lies `peakDbfs` below full scale, the test 1000 samples
 // late, each with its own noise `noiseDbfs` (RMS) below full scale.
 FilePair QuietPair(double peakDbfs, double noiseDbfs) {
