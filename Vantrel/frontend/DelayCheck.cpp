@@ -257,8 +257,7 @@ bool CDelayCheck::Watch(const Look& own, const EstimationBlocks& blocks, int del
   if (side != 0) m_lookSawOff = true;
   if (std::abs(m_offRun) < kOffBlocksInARow || m_doubted) return false;
   m_offRun = 0;
-  Doubt(alignedEnd);
-  return true;
+  return Doubt(alignedEnd);
 }
 
 int32_t CDelayCheck::OffSide(const Look& own, const EstimationBlocks& blocks, int delay, float quality,
@@ -491,13 +490,21 @@ void CDelayCheck::NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameE
   }
 }
 
-void CDelayCheck::Doubt(int64_t frameEnd) {
-  if (!m_ready || m_failed || m_doubted || !m_planned) return;
+bool CDelayCheck::Doubt(int64_t frameEnd) {
+  if (!m_ready || m_failed || m_doubted || !m_planned) return false;
+  // Before the search's blocks the delay may well differ from theirs (a
+  // step the search's blocks began after): the rest of the lead-in waits,
+  // and no look there may fail a delay that holds from the search on.
+  if (frameEnd <= m_searchFirst) {
+    m_leadInGone = true;
+    return false;
+  }
   m_doubted = true;
   m_lookAlikes.Clear();
   // Blocks taken before the doubt may hold the delay's old samples only.
   if (!m_suspect) StartLook(m_lookBlocks);
   m_nextDue = frameEnd + int64_t(m_block);
+  return true;
 }
 
 bool CDelayCheck::Holds(int64_t frameEnd) const {

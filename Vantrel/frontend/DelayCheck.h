@@ -235,7 +235,9 @@ class FRONT_END_INTERNAL CDelayCheck {
                    uint32_t length, int64_t alignedEnd);
   void Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd);
   void StartLook(int32_t blocks);
-  void Doubt(int64_t frameEnd);
+  // Doubts the delay from a frame ending at `frameEnd`; true where a look
+  // begun after it must now hold (in the lead-in, the rest of it waits).
+  bool Doubt(int64_t frameEnd);
 
   uint32_t m_block = 0;
   int32_t m_lookBlocks = 2;
