@@ -378,9 +378,15 @@ TEST(DelayCheck, ALeadInThatADriftMovedOffTheSearchsDelayWaitsUntilItComesNear) 
       return drifts && n < run.searchFirst ? 300 + int((run.searchFirst - n + quarter - 1) / quarter) : 300;
     };
     const RunResult r = RunCheck(run, smooth, delayAt, -300, 1.0f);
-    int vouchedOff = 0, leadIn = 0, vouchedLeadIn = 0;
+    // The delay holds from the search's blocks on: what the lead-in saw
+    // may make its own frames wait, but fails nothing after it.
+    EXPECT_FALSE(r.failed) << drifts;
+    int vouchedOff = 0, leadIn = 0, vouchedLeadIn = 0, unvouchedAfter = 0;
     for (const auto& [end, holds] : r.frames) {
-      if (end > run.searchFirst) continue;
+      if (end > run.searchFirst) {
+        unvouchedAfter += !holds;
+        continue;
+      }
       ++leadIn;
       vouchedLeadIn += holds;
       const int off = delayAt(end) - 300;  // at the frame's last sample: the nearest its samples come
@@ -388,10 +394,9 @@ TEST(DelayCheck, ALeadInThatADriftMovedOffTheSearchsDelayWaitsUntilItComesNear) 
       if (holds && off > 3 && end > quarter) ++vouchedOff;
     }
     EXPECT_EQ(vouchedOff, 0) << drifts;
-    // The blocks watched between looks may see the drift too and fail the
-    // check; a delay that held throughout is vouched for from the start.
+    EXPECT_EQ(unvouchedAfter, 0) << drifts;
+    // A delay that held throughout is vouched for from the start.
     if (!drifts) {
-      EXPECT_FALSE(r.failed);
       EXPECT_EQ(vouchedLeadIn, leadIn);
     }
   }
@@ -575,6 +580,52 @@ TEST(DelayCheckFiles, UnderNoiseAStepOfAFewSamplesIsCaughtWithinAFewFrames) {
     if (to == 400) {
       EXPECT_GT(double(reliable), 0.9 * double(outcome.frames.size()));
     }
+  }
+}
+
+TEST(DelayCheckFiles, AStepBeforeTheSearchsBlocksLeavesTheDelayFromThemOnReliable) {
+  // With a range of a second the search's blocks are long and begin a
+  // second or two in; the delay stepped before them, far or by a few
+  // samples. The frames before the step wait; the delay found holds from
+  // the search on, and so says the summary.
+  const int rate = 32000;
+  const uint32_t frameLength = 1024;
+  const std::vector<float> x = SpeechLike(size_t(rate) * 20, rate, 9);
+  struct Case {
+    int before, after;
+    double stepSeconds;  // in the test's count
+  } cases[] = {{1000, 1400, 0.8}, {1000, 1003, 1.5}, {1200, 1195, 0.5}};
+  for (const Case& c : cases) {
+    const int64_t step = int64_t(c.stepSeconds * rate);
+    FilePair pair;
+    pair.rate = rate;
+    pair.reference = x;
+    pair.test.assign(x.size(), 0.0f);
+    for (int64_t n = 0; n < int64_t(x.size()); ++n) {
+      const int64_t m = n - (n < step ? c.before : c.after);
+      if (m >= 0) pair.test[size_t(n)] = x[size_t(m)];
+    }
+    const MeasurementOutcome outcome =
+        MeasureFiles(pair, [](SYSPARA& sys) { sys.delayPara.maxDelayFileMs = 1000; }, false, frameLength);
+    ASSERT_NE(outcome.goResult, 0);
+    EXPECT_FALSE(outcome.delayMoved) << c.before;
+    size_t framesAfter = 0, reliableAfter = 0, wrong = 0;
+    for (const RecordedFrame& frame : outcome.frames) {
+      const int64_t end = int64_t(frame.samplePosition);
+      const bool reliable = (frame.status & 0xFFFF) == DELAY_STATUS_RELIABLE;
+      // The test samples the frame pairs at its delay, none before the
+      // step; but the lead-in's first tenth of a second (and the half block
+      // to its next watch) is vouched for before its blocks can lie off
+      // for that long.
+      const bool judged = end > int64_t((CDelayCheck::kLeadInOffSeconds + CDelayCheck::kLeadInSeconds / 2) * rate);
+      if (reliable && judged && (frame.delay != c.after || end - int64_t(frame.count) < step)) ++wrong;
+      if (end > 4 * int64_t(rate) && end <= int64_t(x.size()) - rate) {
+        ++framesAfter;
+        reliableAfter += reliable;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << c.before;
+    EXPECT_GT(double(reliableAfter), 0.9 * double(framesAfter)) << c.before;
   }
 }
 
