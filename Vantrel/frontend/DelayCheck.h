@@ -23,7 +23,9 @@
 // lead-in after a collapse that lasted two such blocks. Nor while such
 // blocks, watched on their own, have lain off the same way for
 // kLeadInOffSeconds: a drift moved the delay between the lead-in and the
-// search's blocks. Where the stretch
+// search's blocks. A doubt (below) in the lead-in makes the rest of it
+// wait, and starts no look there: the delay may have stepped before the
+// search's blocks and hold from them on. Where the stretch
 // read right after the search showed the delay gone (FailFromStart), the
 // check has failed before its first look.
 // The looks come back to back at first, then at growing intervals up to
