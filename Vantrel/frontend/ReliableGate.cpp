@@ -40,9 +40,10 @@ bool AtConfirmedDelay(const ReliableEvidence& e) {
   const double since = std::fabs(Middle(e.frame.samples) - double(e.confirmation.blocks.end));
   const double rateSlack = e.drift.perSampleError * since;
   // The confirmation itself lies off the truth by as much as its blocks'
-  // peaks spread beyond what the drift moved over them (an echo's lean).
+  // peaks spread beyond what the drift moved them (an echo's lean): a
+  // drift spreads them half its move either way of their mean.
   const double span = double(e.confirmation.blocks.end - e.confirmation.blocks.first);
-  const double placed = std::max(0.0, double(e.confirmation.precision) - std::fabs(e.drift.perSample) * span);
+  const double placed = std::max(0.0, double(e.confirmation.precision) - 0.5 * std::fabs(e.drift.perSample) * span);
   return std::fabs(double(delay) - DriftedTo(e)) + rateSlack + placed <= double(CReliableGate::kWithin);
 }
 

@@ -56,7 +56,9 @@
 //     within 3 samples of where the drift's line has taken it by the frame
 //     (from the end of the confirming blocks), allowing for the error of
 //     the rate measured and for the confirming blocks' own spread beyond
-//     the drift's move over them (a close echo's lean), and a delay predicted through a pause no more
+//     half the drift's move over them (a close echo's lean; a drift
+//     spreads them half its move either way of their mean), and a delay
+//     predicted through a pause no more
 //     than 3 samples from the one confirmed;
 //  5a. re-checked or tracked, the confirmation's blocks placed the delay
 //     within 3 samples: each block's own peak, but for one in eight at

@@ -117,6 +117,15 @@ TEST(ReliableGate, EveryItemOfEvidenceIsNeeded) {
          e.frame.delay = 481;
        },
        true},
+      // The peaks spread a move of 2 by a sample either way of the mean:
+      // spread 3, the confirmation may lie 2 off.
+      {"under a drift that moved 2 over the blocks, 1.3 off, blocks spread 3",
+       [](ReliableEvidence& e) {
+         e.drift = {true, 2.0 / 15000.0};  // drifted to 480.7
+         e.confirmation.precision = 3;
+         e.frame.delay = 482;
+       },
+       false},
       {"under a drift that moved 5.7 over the blocks, 2 off, blocks spread 3",
        [](ReliableEvidence& e) {
          e.drift = {true, 2.0 / kSinceBlocks};  // drifted to 482
