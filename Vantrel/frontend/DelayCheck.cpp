@@ -265,10 +265,17 @@ int32_t CDelayCheck::OffSide(const Look& own, const EstimationBlocks& blocks, in
   if (std::abs(own.peaks[0]) <= kLeastOffset) return 0;
   // The reference's own correlation must leave most of a block to sum over.
   const int32_t reach = std::clamp<int32_t>(int32_t(length / 8) - kLags, 0, m_watchReach);
+  // An echo anywhere within the reach may explain the block: one within
+  // the looks' reach is sought first, at half the cost (under a close
+  // echo most blocks lean, and this is most of the check's work), and the
+  // whole reach only for a block that one leaves off.
   Placement placement;
-  if (PathAtDelay(blocks, delay, quality, reach, length, &placement) != PathVerdict::Gone || placement.collapsed)
-    return 0;
-  if (rule == OffBy::NoPathExplains && placement.directPathExplains) return 0;
+  const auto notOff = [&](int32_t sought) {
+    return PathAtDelay(blocks, delay, quality, sought, length, &placement) != PathVerdict::Gone ||
+           placement.collapsed || (rule == OffBy::NoPathExplains && placement.directPathExplains);
+  };
+  const int32_t nearReach = std::min(m_echoReach, reach);
+  if ((nearReach > 0 && nearReach < reach && notOff(nearReach)) || notOff(reach)) return 0;
   return placement.offset > 0.0 ? 1 : -1;
 }
 
