@@ -84,6 +84,7 @@ void CDelayCheck::Clear() {
   m_leadInCollapsedEnd = 0;
   m_leadInGone = false;
   m_leadInOffRun = 0;
+  m_leadInOffFrom = 0;
   m_leadInOff = false;
   m_nextLeadInWatch = 0;
   m_searchFirst = 0;

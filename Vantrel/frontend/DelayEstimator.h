@@ -320,7 +320,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   bool m_recheckWeak = false;
   bool m_newestDisagrees = false;
   double m_tailEnergy = -1.0;  // the test's energy in the last frame of a tail, or of both (-1: none)
-  int64_t m_tailJudgedEnd = -1;
+  int64_t m_tailJudgedEnd = -1;  // the stream end of the frame judged last, and its verdict
   bool m_tailFalling = false;
   // The delay the frame's own samples were judged at last.
   int32_t m_judgedAt = 0;
