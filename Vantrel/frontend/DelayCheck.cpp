@@ -35,6 +35,21 @@ void Normalised(double aa, const double (&ab)[kLagCount], const double (&bb)[kLa
   }
 }
 
+// A run of blocks off the same way, counted on that side, after one more
+// block that lies `side` (0: not off).
+int32_t RunOnSide(int32_t run, int32_t side) {
+  if (side == 0) return 0;
+  return run * side > 0 ? run + side : side;
+}
+
+// The lags either side where an echo is sought, at most `lags`: the
+// reference's own correlation must leave most of a block of `length` to
+// sum over.
+int32_t ReachWithin(int64_t lags, uint32_t length) {
+  const int64_t most = std::min<int64_t>(lags, int64_t(length / 8) - kLags);
+  return int32_t(std::clamp<int64_t>(most, 0, CDelayCheck::kMaxEchoReach));
+}
+
 }  // namespace
 
 CDelayCheck::~CDelayCheck() {
@@ -55,13 +70,8 @@ bool CDelayCheck::Configure(uint32_t block, int sampleRate) {
   m_lookBlocks = int32_t(std::clamp(perLook, 2.0, double(Look::kMaxBlocks)));
   m_maxInterval = int64_t(kMaxIntervalSeconds * double(sampleRate));
   m_collapsedRunLimit = int64_t(kCollapsedRunSeconds * double(sampleRate));
-  // The reference's own correlation must leave most of a block to sum over.
-  auto reach = [&](double seconds) {
-    const double lags = std::min(std::round(seconds * double(sampleRate)), double(block / 8) - kLags);
-    return int32_t(std::clamp(lags, 0.0, double(kMaxEchoReach)));
-  };
-  m_echoReach = reach(kEchoSeconds);
-  m_watchReach = reach(kWatchedEchoSeconds);
+  m_echoReach = ReachWithin(std::llround(kEchoSeconds * double(sampleRate)), block);
+  m_watchReach = ReachWithin(std::llround(kWatchedEchoSeconds * double(sampleRate)), block);
   if (!m_lookAlikes.Configure(block, sampleRate)) return false;
   m_leadInOffSpan = int64_t(kLeadInOffSeconds * double(sampleRate));
   m_leadInBlock = uint32_t(std::clamp<double>(kLeadInSeconds * double(sampleRate), kLeastLeadInBlock, double(block)));
@@ -200,9 +210,8 @@ void CDelayCheck::WatchLeadIn(const PairedBlock& paired, const EstimationBlocks&
   // within a tenth of a second; a drift holds, and only a run of blocks
   // off the same way for that long makes the frames wait.
   const int32_t side = OffSide(own, blocks, delay, quality, length, OffBy::NoPathStands);
-  const bool goesOn = side != 0 && m_leadInOffRun * side > 0;
-  m_leadInOffRun = side == 0 ? 0 : (goesOn ? m_leadInOffRun + side : side);
-  if (side != 0 && !goesOn) m_leadInOffFrom = alignedEnd - int64_t(length);
+  m_leadInOffRun = RunOnSide(m_leadInOffRun, side);
+  if (m_leadInOffRun == side && side != 0) m_leadInOffFrom = alignedEnd - int64_t(length);
   m_leadInOff = std::abs(m_leadInOffRun) >= kOffBlocksInARow && alignedEnd - m_leadInOffFrom >= m_leadInOffSpan;
 }
 
@@ -253,8 +262,7 @@ bool CDelayCheck::Watch(const Look& own, const EstimationBlocks& blocks, int del
   // and neither a path at the delay nor a collapse explains it.
   if (own.blocks == 0 || m_suspect) return false;
   const int32_t side = OffSide(own, blocks, delay, quality, m_block, OffBy::NoPathExplains);
-  // Blocks in a row off the same way, counted on that side.
-  m_offRun = side == 0 ? 0 : (m_offRun * side > 0 ? m_offRun + side : side);
+  m_offRun = RunOnSide(m_offRun, side);
   if (side != 0) m_lookSawOff = true;
   if (std::abs(m_offRun) < kOffBlocksInARow || m_doubted) return false;
   m_offRun = 0;
@@ -264,8 +272,7 @@ bool CDelayCheck::Watch(const Look& own, const EstimationBlocks& blocks, int del
 int32_t CDelayCheck::OffSide(const Look& own, const EstimationBlocks& blocks, int delay, float quality,
                              uint32_t length, OffBy rule) {
   if (std::abs(own.peaks[0]) <= kLeastOffset) return 0;
-  // The reference's own correlation must leave most of a block to sum over.
-  const int32_t reach = std::clamp<int32_t>(int32_t(length / 8) - kLags, 0, m_watchReach);
+  const int32_t reach = ReachWithin(m_watchReach, length);
   // An echo anywhere within the reach may explain the block: one within
   // the looks' reach is sought first, at half the cost (under a close
   // echo most blocks lean, and this is most of the check's work), and the
@@ -275,7 +282,7 @@ int32_t CDelayCheck::OffSide(const Look& own, const EstimationBlocks& blocks, in
     return PathAtDelay(blocks, delay, quality, sought, length, &placement) != PathVerdict::Gone ||
            placement.collapsed || (rule == OffBy::NoPathExplains && placement.directPathExplains);
   };
-  const int32_t nearReach = std::min(m_echoReach, reach);
+  const int32_t nearReach = ReachWithin(m_echoReach, length);
   if ((nearReach > 0 && nearReach < reach && notOff(nearReach)) || notOff(reach)) return 0;
   return placement.offset > 0.0 ? 1 : -1;
 }

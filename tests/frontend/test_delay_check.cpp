@@ -233,12 +233,13 @@ RunResult RunCheck(const RingRun& run, const std::vector<float>& ref, DelayAt de
   return result;
 }
 
-// Noise through an 8-sample moving sum: its correlation falls off over 8 lags.
-std::vector<float> SmoothNoise(size_t samples) {
+// Noise through a moving sum of `width` samples: its correlation falls off
+// over `width` lags.
+std::vector<float> SmoothNoise(size_t samples, size_t width = 8) {
   const std::vector<float> noise = Noise(samples, 7);
   std::vector<float> smooth(noise.size(), 0.0f);
-  for (size_t n = 8; n < noise.size(); ++n)
-    for (size_t k = 0; k < 8; ++k) smooth[n] += noise[n - k] / 8.0f;
+  for (size_t n = width; n < noise.size(); ++n)
+    for (size_t k = 0; k < width; ++k) smooth[n] += noise[n - k] / float(width);
   return smooth;
 }
 
@@ -368,10 +369,7 @@ TEST(DelayCheck, ALeadInThatADriftMovedOffTheSearchsDelayWaitsUntilItComesNear) 
   RingRun run;
   run.searchFirst = int64_t(run.rate) * 3;
   run.searchEnd = run.searchFirst + 3 * int64_t(run.block);
-  const std::vector<float> noise = Noise(size_t(run.rate) * 8, 7);
-  std::vector<float> smooth(noise.size(), 0.0f);
-  for (size_t n = 32; n < noise.size(); ++n)
-    for (size_t k = 0; k < 32; ++k) smooth[n] += noise[n - k] / 32.0f;
+  const std::vector<float> smooth = SmoothNoise(size_t(run.rate) * 8, 32);
   const int64_t quarter = run.rate / 4;
   for (const bool drifts : {true, false}) {
     auto delayAt = [&](int64_t n) {
