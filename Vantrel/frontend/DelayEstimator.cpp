@@ -182,6 +182,13 @@ double MagnitudeCorrelation(const StretchSums& sums) {
   return energy > 0.0 ? std::fabs(sums.ab) / std::sqrt(energy) : 0.0;
 }
 
+// The sums' normalised correlation on the side `sign` gives; 0 without energy.
+double SignedCorrelation(const StretchSums& sums, float sign) {
+  const double energy = sums.aa * sums.bb;
+  const double side = sign < 0.0f ? -1.0 : 1.0;
+  return energy > 0.0 ? side * sums.ab / std::sqrt(energy) : 0.0;
+}
+
 // The energy of the `count` samples of a ring that end `back` samples
 // before `end`.
 double RingEnergy(const float* ring, int end, int length, int64_t back, int64_t count) {
@@ -260,6 +267,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     m_recheckWeak = true;
     if (oneSided) m_newestDisagrees = true;
     if (oneSided) m_blocksSayMoved = true;
+    if (oneSided) m_movedByRivalOnly = false;
   } else {
     m_recheckedAny = true;
     FeedRecheck(blocks, &trace);
@@ -299,9 +307,25 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     const bool frameOff = !oneSided && FrameOffDelay(frame, frameLength);
     m_newestDisagrees = oneSided || offDelay || frameOff;
     m_blocksSayMoved = oneSided || m_offDelayOrChance || frameOff;
+    m_movedByRivalOnly = m_offDelayOrChance && !oneSided && !frameOff;
   }
   AddRecheckMonitor(monitor, trace);
   return r;
+}
+
+bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
+                                          float quality) {
+  if (!m_blocksSayMoved || !m_movedByRivalOnly || std::abs(m_rivalDelay - delay) <= CDelayConfirmation::kWithin)
+    return false;
+  // Past a step the newest samples pair at the new delay, not the old; a
+  // background's or a room's rival peak leaves them paired where they were.
+  const uint32_t samples = JudgedStretch(frameLength);
+  const StretchSums at = PairedSums(blocks, delay, samples);
+  if (!m_refFloor.Holds(at.aa, samples) || !m_testFloor.Holds(at.bb, samples)) return false;
+  const double rival = SignedCorrelation(PairedSums(blocks, int(m_rivalDelay), samples), quality);
+  const double chance = kSignificance / std::sqrt(double(samples));
+  const double atDelay = SignedCorrelation(at, quality);
+  return atDelay >= chance && atDelay >= rival + chance;
 }
 
 bool CDelayEstimator::FrameBelow(const StretchSums& sums, uint32_t frameLength, double reach) const {
@@ -640,6 +664,7 @@ bool CDelayEstimator::NewestBlockOffDelay(const EstimationBlocks& blocks) {
       off && peak > atDelay && m_rivalSeen && std::abs(newest->delay - m_rivalLag) <= CDelayConfirmation::kWithin;
   m_rivalSeen = off && peak > atDelay;
   m_rivalLag = newest->delay;
+  m_rivalDelay = int64_t(m_result->delay) + newest->delay;
   bool elsewhere = off && peak > atDelay + (persists ? 0.0 : margin);
   // A block as long as a pitch period or two cannot tell the delay from one
   // a period away: where the reference looks like itself at the rival's lag

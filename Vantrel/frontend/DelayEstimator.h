@@ -105,6 +105,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_blocksSayMoved = false;
     m_offDelayOrChance = false;
     m_rivalSeen = false;
+    m_movedByRivalOnly = false;
   }
   // One more frame: the re-check has not run in it yet.
   void NextFrame() {
@@ -159,6 +160,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // JudgeFrameAt judged them again. A chord or a room under the test
   // weakens a block at the right delay; none of them does these.
   bool BlocksSayMoved() const { return m_blocksSayMoved; }
+  // That verdict came only from the newest block's peak off the delay, and
+  // the frame's own samples at `delay` correlate clearly above chance and
+  // clearly above where that block peaked: the rival came from the block's
+  // older samples or from a background, not from a step before the frame.
+  bool FrameOutweighsRival(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay, float quality);
   // Since the last pause ended, the mean of the re-check's blocks (all
   // from after it) has peaked within 3 samples of `delay`, the delay in
   // force then (an echo's broad lobe), with no peak further off within the
@@ -340,6 +346,10 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // than a drift's step from it.
   bool m_rivalSeen = false;
   int32_t m_rivalLag = 0;
+  // m_blocksSayMoved came from the newest block's peak alone (not from
+  // material on one side or the frame's own samples), at m_rivalDelay.
+  bool m_movedByRivalOnly = false;
+  int64_t m_rivalDelay = 0;
   bool m_toldApart = false;
   int32_t m_toldApartAt = 0;
   // The re-check's pick over its blocks in this frame: where it peaked.

@@ -176,7 +176,9 @@ bool CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, const Reliabl
   const FrameAtDelay own = m_estimator.JudgeFrameAtSearchDelay(facts.blocks, m_settings.frameLength,
                                                                m_searchDelay.delay, m_searchDelay.quality);
   const bool holds = CheckAt(facts, m_searchDelay, evidence.frame.samples.end, own);
-  const bool moved = m_estimator.BlocksSayMoved() || m_estimator.SeesLookAlikes() || belowMean;
+  const bool rivalOutweighed = m_estimator.FrameOutweighsRival(facts.blocks, m_settings.frameLength,
+                                                                m_searchDelay.delay, m_searchDelay.quality);
+  const bool moved = (m_estimator.BlocksSayMoved() && !rivalOutweighed) || m_estimator.SeesLookAlikes() || belowMean;
   // Frames before the search's blocks may hold another delay's pair.
   const bool afterSearchStart = evidence.frame.samples.first >= m_searchDelay.searchBlocks.first;
   const bool paired = own == FrameAtDelay::Holds || own == FrameAtDelay::Quiet;

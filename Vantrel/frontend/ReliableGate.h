@@ -140,7 +140,9 @@
 //     measured, where the re-check's short blocks cannot resolve the delay
 //     themselves (an echo's wandering peak, a chord's weak blocks), while
 //     the check holds there and the newest blocks do not say the delay
-//     moved (CDelayEstimator::BlocksSayMoved, look-alikes, the tracker's
+//     moved (CDelayEstimator::BlocksSayMoved, unless the frame's own
+//     samples outweigh the newest block's rival peak:
+//     CDelayEstimator::FrameOutweighsRival; look-alikes, the tracker's
 //     below-mean sign), the frame's own samples pair there, and it lies at
 //     or after the search's blocks; never in a pause, never beyond the
 //     range, and once a pause was seen only after the re-check's mean over

@@ -421,14 +421,17 @@ TEST(TrackedPromises, NoiseOrARoomInTheTestAloneLeavesTheDelayReliable) {
     Twin plain;
   };
   // Past the search's first second; the floors as in Twin, by mode. They
-  // lie close to what the modes reach (0.70, 0.57, 0.29 under the chord;
-  // 0.72, 0.68, 0.66 in the room): where a short block's rival peak lies a
+  // lie close to what the modes reach (0.73, 0.60, 0.31 under the chord;
+  // 0.80, 0.76, 0.73 in the room): where a short block's rival peak lies a
   // pitch period away, at a lag where the reference looks as much like
   // itself as the rival correlates, it is the noise's pick and the mean of
   // the blocks has the say; taking it as a step keeps them under 0.47,
-  // 0.39, 0.21 and 0.54, 0.50, 0.48.
-  const Case cases[] = {{"a chord", &chord, {"past the first second", kMeasureRate, kToEnd, {0.65, 0.52, 0.25}}},
-                        {"a room", &room, {"past the first second", kMeasureRate, kToEnd, {0.67, 0.62, 0.6}}}};
+  // 0.39, 0.21 and 0.54, 0.50, 0.48. Where the frame's own samples
+  // correlate at the delay clearly above where the newest block peaked,
+  // that rival says nothing of a step before the frame; without that the
+  // modes reach 0.71, 0.58, 0.29 and 0.77, 0.72, 0.70.
+  const Case cases[] = {{"a chord", &chord, {"past the first second", kMeasureRate, kToEnd, {0.715, 0.59, 0.30}}},
+                        {"a room", &room, {"past the first second", kMeasureRate, kToEnd, {0.78, 0.74, 0.715}}}};
   for (const Case& c : cases) {
     for (size_t m = 0; m < kModes; ++m) {
       const std::vector<RecordedFrame> frames = Measure(*c.pair, kTrackedModes[m]);
