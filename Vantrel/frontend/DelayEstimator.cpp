@@ -319,7 +319,9 @@ bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32
     return false;
   // Past a step the newest samples pair at the new delay, not the old; a
   // background's or a room's rival peak leaves them paired where they were.
-  const uint32_t samples = JudgedStretch(frameLength);
+  // The frame's own samples only: a stretch reaching back before the frame
+  // may hold samples from before a step, which still pair at the old delay.
+  const uint32_t samples = frameLength;
   const StretchSums at = PairedSums(blocks, delay, samples);
   if (!m_refFloor.Holds(at.aa, samples) || !m_testFloor.Holds(at.bb, samples)) return false;
   const double rival = SignedCorrelation(PairedSums(blocks, int(m_rivalDelay), samples), quality);
