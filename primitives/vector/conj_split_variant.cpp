@@ -156,20 +156,29 @@ inline bool OutputsOverlap(const float* dstRe, const float* dstIm, int64_t n) {
   return AddressOf(dstRe) < AddressOf(dstIm) + bytes && AddressOf(dstIm) < AddressOf(dstRe) + bytes;
 }
 
-// Four elements per step, both parts at once; a tail of one to three
-// elements copies the last four again (the same bits to the same places).
+// Both parts at once, eight elements per step (half the loop's count and
+// branch of four a step, which a call of 16 or 64 feels) by movups loads,
+// then four; a tail of one to three elements copies the last four again
+// (the same bits to the same places).
 void SplitShort(const float* src, float* dstRe, float* dstIm, int64_t n) {
   if (n < 4) {
     for (int64_t k = 0; k < n; ++k) SplitOne(src, dstRe, dstIm, k);
     return;
   }
   auto four = [&](int64_t k) {
-    const simd::f32x4 v0 = simd::LoadU(src + 2 * k), v1 = simd::LoadU(src + 2 * k + 4);
+    const simd::f32x4 v0 = simd::LoadUByMovups(src + 2 * k), v1 = simd::LoadUByMovups(src + 2 * k + 4);
     simd::StoreU(dstRe + k, simd::EvenLanes(v0, v1));
     simd::StoreU(dstIm + k, simd::OddLanes(v0, v1));
   };
   int64_t k = 0;
-  for (; k + 4 <= n; k += 4) four(k);
+  for (; k + 8 <= n; k += 8) {
+    four(k);
+    four(k + 4);
+  }
+  if (k + 4 <= n) {
+    four(k);
+    k += 4;
+  }
   if (k < n) four(n - 4);
 }
 
