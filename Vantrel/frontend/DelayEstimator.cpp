@@ -314,7 +314,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
 }
 
 bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
-                                          float quality) {
+                                          float quality) const {
   if (!m_blocksSayMoved || !m_movedByRivalOnly || std::abs(m_rivalDelay - delay) <= CDelayConfirmation::kWithin)
     return false;
   // Past a step the newest samples pair at the new delay, not the old; a

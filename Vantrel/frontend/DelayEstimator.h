@@ -164,7 +164,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // the frame's own samples at `delay` correlate clearly above chance and
   // clearly above where that block peaked: the rival came from the block's
   // older samples or from a background, not from a step before the frame.
-  bool FrameOutweighsRival(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay, float quality);
+  bool FrameOutweighsRival(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay, float quality) const;
   // Since the last pause ended, the mean of the re-check's blocks (all
   // from after it) has peaked within 3 samples of `delay`, the delay in
   // force then (an echo's broad lobe), with no peak further off within the
