@@ -265,9 +265,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     *quality = QualityPercent(m_result->quality);
     r = DELCOMP_NOCHANGE;
     m_recheckWeak = true;
-    if (oneSided) m_newestDisagrees = true;
-    if (oneSided) m_blocksSayMoved = true;
-    if (oneSided) m_movedByRivalOnly = false;
+    if (oneSided) SayMoved();
   } else {
     m_recheckedAny = true;
     FeedRecheck(blocks, &trace);
@@ -346,10 +344,7 @@ void CDelayEstimator::JudgeFrameAt(const EstimationBlocks& blocks, uint32_t fram
   // the delay confirmed before may pair a loud word with a quiet stretch
   // or with samples it does not correlate with.
   const StretchSums frame = PairedSums(blocks, delay, frameLength);
-  if (MaterialOnOneSide(frame, frameLength) || FrameBelowConfirmed(frame, frameLength)) {
-    m_newestDisagrees = true;
-    m_blocksSayMoved = true;
-  }
+  if (MaterialOnOneSide(frame, frameLength) || FrameBelowConfirmed(frame, frameLength)) SayMoved();
 }
 
 FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength,

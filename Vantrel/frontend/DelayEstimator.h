@@ -277,6 +277,13 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // material or the test's fell already: the tail of what the reference
   // said, not another delay's pair.
   bool FallingTail(const StretchSums& frame, uint32_t frameLength, int64_t frameEnd);
+  // The frame's own samples say the delay moved: the newest block does not
+  // vouch for it, and no rival peak of a block's is what said so.
+  void SayMoved() {
+    m_newestDisagrees = true;
+    m_blocksSayMoved = true;
+    m_movedByRivalOnly = false;
+  }
   void FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace);
   int JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, int state);
   bool NewestBlockOffDelay(const EstimationBlocks& blocks);
