@@ -328,6 +328,13 @@ bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32
   return atDelay >= chance && atDelay >= rival + chance;
 }
 
+bool CDelayEstimator::FramePairsAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
+                                   float quality) const {
+  const StretchSums at = PairedSums(blocks, delay, frameLength);
+  if (!m_refFloor.Holds(at.aa, frameLength) || !m_testFloor.Holds(at.bb, frameLength)) return false;
+  return SignedCorrelation(at, quality) >= kSignificance / std::sqrt(double(frameLength));
+}
+
 bool CDelayEstimator::FrameBelow(const StretchSums& sums, uint32_t frameLength, double reach) const {
   // Two quiet stretches say nothing either way.
   if (!m_refFloor.Holds(sums.aa, frameLength) || !m_testFloor.Holds(sums.bb, frameLength)) return false;

@@ -160,11 +160,18 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // JudgeFrameAt judged them again. A chord or a room under the test
   // weakens a block at the right delay; none of them does these.
   bool BlocksSayMoved() const { return m_blocksSayMoved; }
+  // That verdict came from the newest block's peak alone, at RivalDelay().
+  bool MovedByRivalOnly() const { return m_blocksSayMoved && m_movedByRivalOnly; }
+  int64_t RivalDelay() const { return m_rivalDelay; }
   // That verdict came only from the newest block's peak off the delay, and
   // the frame's own samples at `delay` correlate clearly above chance and
   // clearly above where that block peaked: the rival came from the block's
   // older samples or from a background, not from a step before the frame.
   bool FrameOutweighsRival(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay, float quality) const;
+  // The frame's own samples (frameLength of them), both above their
+  // floors, correlate at `delay` clearly above chance (6 / sqrt(n)), on
+  // the side of `quality`'s sign.
+  bool FramePairsAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay, float quality) const;
   // Since the last pause ended, the mean of the re-check's blocks (all
   // from after it) has peaked within 3 samples of `delay`, the delay in
   // force then (an echo's broad lobe), with no peak further off within the

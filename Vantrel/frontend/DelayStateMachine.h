@@ -200,8 +200,9 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // Tracked: the check at the first delay a search confirmed in this run
   // still holds for the frame, which carries that delay, with no drift
   // measured, no sign in the newest blocks that the delay moved (`belowMean`:
-  // the tracker's), and its own samples paired there.
-  bool SearchDelayHolds(const FrameFacts& facts, const ReliableEvidence& evidence, bool belowMean);
+  // the tracker's), and its own samples paired there: the evidence's
+  // searchDelayHolds.
+  void SearchDelayHolds(const FrameFacts& facts, ReliableEvidence* evidence, bool belowMean);
 
   DelayMachineSettings m_settings;
   int m_state = DELCOMP_FILLINGBUFFERS;
@@ -225,5 +226,9 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   CheckedDelay m_searchDelay;
   bool m_searchDelaySet = false;
   bool m_searchDelayHeld = false;  // the check there vouched for the last frame
+  // The check there held for the last frame, whose own samples paired there.
+  bool m_searchDelayPaired = false;
+  // The newest blocks said the delay moved in the last frame judged there.
+  bool m_searchDelayMovedLast = false;
   DelayMove m_noMove;
 };

@@ -1,6 +1,8 @@
 // The delay state machine's frame: the hold, the end of the input, one step
 // of the state, the tracking of a varying delay, the pauses, and the gate's
 // decision; then, once the stage has fetched, the frame's second half.
+#include <cstdlib>
+
 #include "Vantrel/FrameData.h"
 #include "Vantrel/frontend/DelayStateMachine.h"
 
@@ -72,6 +74,7 @@ TrackReport CDelayStateMachine::TrackVariableDelay(const FrameFacts& facts) {
   limits.maxDelay = m_settings.maxDelay;
   limits.ringRoom = facts.ringRoom;
   limits.heldBySearchCheck = m_searchDelayHeld && m_reading.delay == m_searchDelay.delay;
+  limits.heldByOwnSamples = m_searchDelayPaired && m_reading.delay == m_searchDelay.delay;
   limits.settledDelayStands = SettledDelayStands();
   limits.settledDelay = m_searchDelay.delay;
   return m_tracker.Track(facts.blocks.refEnergy, facts.blocks.testEnergy, limits, &m_reading, facts.monitor);
@@ -120,7 +123,7 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
   frame.predicted = track.predicted;
   if (evidence.tracked) {
     frame.strongQuality = m_estimator.StrongAtDelay();
-    evidence.searchDelayHolds = SearchDelayHolds(facts, evidence, track.belowMean);
+    SearchDelayHolds(facts, &evidence, track.belowMean);
     m_searchDelayHeld = evidence.searchDelayHolds;
     evidence.settledDelayKnown = m_searchDelaySet;
     evidence.settledDelay = m_searchDelay.delay;
@@ -160,30 +163,52 @@ bool CDelayStateMachine::CheckAt(const FrameFacts& facts, const CheckedDelay& at
   return m_check.Holds(frameEnd);
 }
 
-bool CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, const ReliableEvidence& evidence, bool belowMean) {
+void CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, ReliableEvidence* evidence, bool belowMean) {
+  evidence->searchDelayHolds = false;
+  m_searchDelayPaired = false;
   if (!m_searchDelaySet) {
     // The first delay a search confirmed, as the search placed it.
-    const ConfirmationEvidence& confirmation = evidence.confirmation;
+    const ConfirmationEvidence& confirmation = evidence->confirmation;
     if (m_state != DELCOMP_DELAYRELIABLE || !m_confirmation.Confirmed() || confirmation.by != ConfirmedBy::Search ||
         m_estimator.Result() == nullptr || !facts.handsOut)
-      return false;
+      return;
     m_searchDelay.delay = confirmation.delay;
     m_searchDelay.quality = m_estimator.Result()->quality;
     m_searchDelay.searchBlocks = confirmation.blocks;
     m_searchDelaySet = true;
   }
-  if (!facts.handsOut) return false;
+  if (!facts.handsOut) return;
   const FrameAtDelay own = m_estimator.JudgeFrameAtSearchDelay(facts.blocks, m_settings.frameLength,
                                                                m_searchDelay.delay, m_searchDelay.quality);
-  const bool holds = CheckAt(facts, m_searchDelay, evidence.frame.samples.end, own);
+  const bool holds = CheckAt(facts, m_searchDelay, evidence->frame.samples.end, own);
+  const bool steady = !evidence->drift.measured;
+  const bool pairsClearly =
+      m_estimator.FramePairsAt(facts.blocks, m_settings.frameLength, m_searchDelay.delay, m_searchDelay.quality);
+  m_searchDelayPaired = holds && steady && pairsClearly;
+  // Frames before the search's blocks may hold another delay's pair.
+  const bool afterSearchStart = evidence->frame.samples.first >= m_searchDelay.searchBlocks.first;
+  if (!holds || !steady || !afterSearchStart || evidence->frame.delay != m_searchDelay.delay) {
+    m_searchDelayMovedLast = false;
+    return;
+  }
   const bool rivalOutweighed = m_estimator.FrameOutweighsRival(facts.blocks, m_settings.frameLength,
                                                                 m_searchDelay.delay, m_searchDelay.quality);
   const bool moved = (m_estimator.BlocksSayMoved() && !rivalOutweighed) || m_estimator.SeesLookAlikes() || belowMean;
-  // Frames before the search's blocks may hold another delay's pair.
-  const bool afterSearchStart = evidence.frame.samples.first >= m_searchDelay.searchBlocks.first;
-  const bool paired = own == FrameAtDelay::Holds || own == FrameAtDelay::Quiet;
-  return holds && !moved && paired && afterSearchStart &&
-         evidence.frame.delay == m_searchDelay.delay && !evidence.drift.measured;
+  // Where the newest block disagrees at all, the frame's own samples must
+  // pair at the delay clearly: just past a step the block may peak by
+  // chance near the delay (under a chord) without saying it moved.
+  const bool doubtedBlock = m_estimator.NewestBlockDisagrees() && !pairsClearly;
+  const bool paired = (own == FrameAtDelay::Holds || own == FrameAtDelay::Quiet) && !doubtedBlock;
+  // After the blocks said the delay moved, one frame's agreement does not
+  // restore the witness, two in a row do: just past a step on a held vowel
+  // the blocks alternate between the new delay and a look-alike at the old.
+  // A block's peak within the check's echo reach is an echo's lean (its
+  // lobe wanders frame by frame), which the next frame may overrule.
+  const bool movedBefore = m_searchDelayMovedLast;
+  const bool echoLean = !m_estimator.SeesLookAlikes() && !belowMean && m_estimator.MovedByRivalOnly() &&
+                        std::llabs(m_estimator.RivalDelay() - m_searchDelay.delay) <= m_check.EchoReach();
+  m_searchDelayMovedLast = (moved && !echoLean) || (doubtedBlock && own != FrameAtDelay::Quiet);
+  evidence->searchDelayHolds = !moved && paired && !movedBefore;
 }
 
 int32_t CDelayStateMachine::FinishFrame(bool clamped, int64_t realSamples) {

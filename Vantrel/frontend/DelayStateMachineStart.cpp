@@ -13,6 +13,8 @@ void CDelayStateMachine::NewRun() {
   m_searchLeft = DelayMove{};
   m_searchDelaySet = false;
   m_searchDelayHeld = false;
+  m_searchDelayPaired = false;
+  m_searchDelayMovedLast = false;
 }
 
 void CDelayStateMachine::EnterFirstState(bool compensationOn) {

@@ -74,6 +74,7 @@ bool CDelayTracker::TakesStep(int32_t o, float q, double v, const TrackingLimits
   const int64_t step = std::abs(int64_t(o));
   if (o == 0 || step >= limits.maxStep) return false;
   if (limits.heldBySearchCheck && placed && step <= CDelayConfirmation::kWithin) return false;
+  if (limits.heldByOwnSamples && step > CDelayConfirmation::kWithin) return false;
   // Off a delay the search's long blocks placed, a jump further than a
   // drift's step follows only a strong peak: under noise of its own (a
   // chord under the test) a short block correlates by chance nearly as

@@ -31,6 +31,12 @@ struct TrackingLimits {
   // frame there: a drift's step of a few samples along an echo's or a
   // background's broad lobe is not taken (a drift shows in the check).
   bool heldBySearchCheck = false;
+  // The sparse check there held for the last frame, whose own samples
+  // correlate there clearly above chance: no jump further than a drift's
+  // step is taken. Under a chord or a room a short block peaks by chance
+  // hundreds of samples off; a step that far leaves the frame's own
+  // samples at chance at the delay left, and the tracker then follows.
+  bool heldByOwnSamples = false;
   // The delay the first search settled, while the sparse check there has
   // not failed: a re-check that confirms exactly it a sample or three off
   // the delay in force takes the delay back to it.

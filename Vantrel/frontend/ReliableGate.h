@@ -143,12 +143,23 @@
 //     moved (CDelayEstimator::BlocksSayMoved, unless the frame's own
 //     samples outweigh the newest block's rival peak:
 //     CDelayEstimator::FrameOutweighsRival; look-alikes, the tracker's
-//     below-mean sign), the frame's own samples pair there, and it lies at
-//     or after the search's blocks; never in a pause, never beyond the
-//     range, and once a pause was seen only after the re-check's mean over
-//     blocks all from after it peaked within 3 samples of the delay with no
-//     near-tie further off. While it vouches, the tracker takes no step of
-//     3 samples or less off that delay (TrackingLimits::heldBySearchCheck).
+//     below-mean sign), the frame's own samples pair there (and, where the
+//     newest block disagrees at all, correlate there clearly above chance,
+//     CDelayEstimator::FramePairsAt: just past a step a block under a
+//     chord may peak by chance near the delay), the frame before it said
+//     no such thing (after the blocks said the delay moved, two frames in
+//     a row must agree: just past a step on a held vowel the blocks
+//     alternate between the new delay and a look-alike at the old), and it
+//     lies at or after the search's blocks; never in a pause, never beyond
+//     the range, and once a pause was seen only after the re-check's mean
+//     over blocks all from after it peaked within 3 samples of the delay
+//     with no near-tie further off. While it vouches, the tracker takes no
+//     step of 3 samples or less off that delay
+//     (TrackingLimits::heldBySearchCheck); while the check holds there and
+//     the frame's own samples pair there clearly, no jump further than that
+//     (TrackingLimits::heldByOwnSamples: a chord or a room lends a short
+//     block chance peaks hundreds of samples off, and a step that far
+//     leaves the frame's samples at chance at the delay left).
 // Other status words (held, snapped, fixed, calculating) are set by the
 // machine's states and pass through unchanged. The status is final when
 // Step returns but for the machine's one second half, FinishFrame, after

@@ -421,17 +421,21 @@ TEST(TrackedPromises, NoiseOrARoomInTheTestAloneLeavesTheDelayReliable) {
     Twin plain;
   };
   // Past the search's first second; the floors as in Twin, by mode. They
-  // lie close to what the modes reach (0.73, 0.60, 0.31 under the chord;
-  // 0.80, 0.76, 0.73 in the room): where a short block's rival peak lies a
+  // lie close to what the modes reach (0.69, 0.69, 0.69 under the chord;
+  // 0.77, 0.72, 0.70 in the room): where a short block's rival peak lies a
   // pitch period away, at a lag where the reference looks as much like
   // itself as the rival correlates, it is the noise's pick and the mean of
   // the blocks has the say; taking it as a step keeps them under 0.47,
   // 0.39, 0.21 and 0.54, 0.50, 0.48. Where the frame's own samples
   // correlate at the delay clearly above where the newest block peaked,
-  // that rival says nothing of a step before the frame; without that the
-  // modes reach 0.71, 0.58, 0.29 and 0.77, 0.72, 0.70.
-  const Case cases[] = {{"a chord", &chord, {"past the first second", kMeasureRate, kToEnd, {0.715, 0.59, 0.30}}},
-                        {"a room", &room, {"past the first second", kMeasureRate, kToEnd, {0.78, 0.74, 0.715}}}};
+  // that rival says nothing of a step before the frame. With the tracker,
+  // a jump to a chance peak hundreds of samples off, while the frame's own
+  // samples still pair at the delay the search placed, leaves the frames
+  // at a delay the witness cannot vouch for (0.56 and 0.29 under the chord
+  // without the hold). The witness's care just past a step
+  // (AJumpToALookAlikeUnderAChord...) costs about 0.04 under the chord.
+  const Case cases[] = {{"a chord", &chord, {"past the first second", kMeasureRate, kToEnd, {0.67, 0.67, 0.67}}},
+                        {"a room", &room, {"past the first second", kMeasureRate, kToEnd, {0.755, 0.71, 0.685}}}};
   for (const Case& c : cases) {
     for (size_t m = 0; m < kModes; ++m) {
       const std::vector<RecordedFrame> frames = Measure(*c.pair, kTrackedModes[m]);
@@ -509,5 +513,34 @@ TEST(TrackedPromises, UnderAChordAStepLeavesNoFrameReliableAtTheDelayLeft) {
     const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
     EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
     for (const Twin& twin : plain) ExpectShare(frames, m, twin, "");
+  }
+}
+
+TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDelayLeft) {
+  // Voiced speech at 96 kHz, 3200 late, under a steady chord 5 dB below it
+  // in the test; 4 s in, the delay jumps by a few pitch periods, where the
+  // frame's own samples still correlate at the delay left nearly as well as
+  // at the new one. Short blocks under the chord peak by chance between
+  // the blocks that find the new delay. The frame's own samples then
+  // outweigh no rival that the block before found, nor one two blocks in a
+  // row found; a frame whose newest block disagrees at all pairs at the
+  // delay clearly or is not vouched for; and after the blocks said the
+  // delay moved, one frame's agreement does not restore the witness.
+  constexpr int kRate = 96000;
+  struct Case {
+    int jump;
+    unsigned seed;
+  };
+  for (const Case& c : {Case{1100, 17}, Case{640, 19}, Case{800, 19}, Case{1100, 18}}) {
+    const Truth truth = [&](int64_t n) { return n < 4 * kRate ? 3200 : 3200 + c.jump; };
+    const std::vector<float> speech = SpeechLike(8 * kRate, kRate, c.seed);
+    FilePair pair = PairOfTruth(speech, truth, kRate);
+    const std::vector<float> notes = SteadyChord(speech.size(), kRate, Rms(speech) / std::pow(10.0, 5.0 / 20.0));
+    for (size_t n = 0; n < pair.test.size(); ++n)
+      pair.test[n] = std::clamp(pair.test[n] + notes[n], -32768.0f, 32767.0f);
+    for (size_t m = 0; m < kModes; ++m) {
+      const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
+      EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name << ", jump " << c.jump << ", seed " << c.seed;
+    }
   }
 }
