@@ -91,6 +91,7 @@ void CDelayStateMachine::StepCalcDelay(const FrameFacts& facts) {
   }
   if (restarted && m_state == DELCOMP_CALCDELAY) {
     m_estimator.FollowDelay(m_reading.delay);
+    m_gate.WitnessOnly();
   } else if (m_estimator.SearchHasPeak()) {
     TakeResult(true);
   }
@@ -173,6 +174,7 @@ void CDelayStateMachine::StepDelayUncertain(const FrameFacts& facts) {
   TakeResult(false);
   if (next == DELCOMP_NOCHANGE) {
     m_reading.status = DELAY_STATUS_UNCERTAIN;
+    m_gate.WitnessOnly();
   } else if (next != DELCOMP_DELAYUNCERTAIN) {
     m_state = next;
     m_stateFrames = 0;
@@ -188,6 +190,7 @@ void CDelayStateMachine::StepDelayUncertain(const FrameFacts& facts) {
     m_reading.status = DELAY_STATUS_CALCULATING;
   } else {
     m_reading.status = DELAY_STATUS_UNCERTAIN;
+    m_gate.WitnessOnly();
   }
 }
 

@@ -164,7 +164,7 @@ bool CDelayStateMachine::CheckAt(const FrameFacts& facts, const CheckedDelay& at
 }
 
 void CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, ReliableEvidence* evidence, bool belowMean) {
-  evidence->searchDelayHolds = false;
+  evidence->searchDelayHolds = evidence->searchDelayUndisputed = false;
   m_searchDelayPaired = false;
   if (!m_searchDelaySet) {
     // The first delay a search confirmed, as the search placed it.
@@ -209,6 +209,8 @@ void CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, ReliableEvide
                         std::llabs(m_estimator.RivalDelay() - m_searchDelay.delay) <= m_check.EchoReach();
   m_searchDelayMovedLast = (moved && !echoLean) || (doubtedBlock && own != FrameAtDelay::Quiet);
   evidence->searchDelayHolds = !moved && paired && !movedBefore;
+  evidence->searchDelayUndisputed = evidence->searchDelayHolds && !m_estimator.BlocksSayMoved() &&
+                                    !m_estimator.NewestBlockDisagrees() && own == FrameAtDelay::Holds;
 }
 
 int32_t CDelayStateMachine::FinishFrame(bool clamped, int64_t realSamples) {

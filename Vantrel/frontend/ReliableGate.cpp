@@ -77,11 +77,16 @@ bool CReliableGate::NearTheStandingDelay(const ReliableEvidence& e) {
   return OffTheSettledDelayWithin(e, e.echoReach);
 }
 
+bool CReliableGate::Witnessed(const ReliableEvidence& e) {
+  const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
+  return e.tracked && e.frame.realSamples >= frameLength && !e.inPause && SearchDelayVouches(e);
+}
+
 bool CReliableGate::Reliable(const ReliableEvidence& e) {
   const ConfirmationEvidence& confirmation = e.confirmation;
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
   if (e.frame.realSamples < frameLength || e.inPause) return false;
-  if (e.tracked && SearchDelayVouches(e)) return true;
+  if (Witnessed(e)) return true;
   if (std::abs(e.frame.quality) < std::min(double(kStrongQuality), e.frame.strongQuality)) return false;
   if (confirmation.by == ConfirmedBy::Nobody || !confirmation.rootedInSearch) return false;
   if (e.tracked && confirmation.awaitsRecheck) return false;
@@ -101,6 +106,9 @@ int32_t CReliableGate::WithoutPadding(int32_t status, int64_t realSamples, int64
 }
 
 int32_t CReliableGate::Decide(const ReliableEvidence& evidence, int32_t status) const {
+  if (m_witnessOnly)
+    return evidence.searchDelayUndisputed && Witnessed(evidence) ? WithStatusWord(status, DELAY_STATUS_RELIABLE)
+                                                                 : status;
   const int32_t word = StatusWord(status);
   if (word == DELAY_STATUS_RELIABLE && !m_vouched) return WithStatusWord(status, DELAY_STATUS_UNCERTAIN);
   if (word != DELAY_STATUS_UNCERTAIN || !m_vouched) return status;

@@ -160,6 +160,12 @@
 //     (TrackingLimits::heldByOwnSamples: a chord or a room lends a short
 //     block chance peaks hundreds of samples off, and a step that far
 //     leaves the frame's samples at chance at the delay left).
+//     Where the state holds no delay in force because a re-check doubts
+//     it, or a search it sent back to runs (WitnessOnly), the witness
+//     alone speaks, and only undisputed: no block peaking elsewhere at
+//     all, the frame's own samples holding at the delay. Under a chord at
+//     a high rate one-frame blocks peak by chance elsewhere often enough to
+//     doubt a delay the check still holds.
 // Other status words (held, snapped, fixed, calculating) are set by the
 // machine's states and pass through unchanged. The status is final when
 // Step returns but for the machine's one second half, FinishFrame, after
@@ -256,6 +262,11 @@ struct ReliableEvidence {
   // for this frame, which carries that delay with no drift measured, and
   // nothing in the newest blocks says the delay moved (rule 7).
   bool searchDelayHolds = false;
+  // ... and undisputed: the newest blocks put no peak elsewhere at all (no
+  // rival the frame's own samples overrule) and the frame's own samples
+  // hold at the delay. Only such a witness speaks for a frame whose state
+  // doubts the delay.
+  bool searchDelayUndisputed = false;
   // Since the last pause, the mean of the re-check's blocks has peaked
   // within 3 samples of the frame's delay with no near-tie further off.
   bool toldDelayApart = false;
@@ -282,6 +293,9 @@ class FRONT_END_INTERNAL CReliableGate {
 
   // The rule: whether a frame with this evidence is reliable.
   static bool Reliable(const ReliableEvidence& evidence);
+  // Rule 7 alone: the frame is whole input, in no pause, and the sparse
+  // check's witness vouches for it.
+  static bool Witnessed(const ReliableEvidence& evidence);
   // Tracked, no drift measured: the confirmation lies within the check's
   // echo reach of the settled delay, but not at it, while the check there
   // stands. It vouches only once a probe finds the settled delay gone.
@@ -291,15 +305,23 @@ class FRONT_END_INTERNAL CReliableGate {
   static int32_t WithoutPadding(int32_t status, int64_t realSamples, int64_t count);
 
   // A frame begins: nothing vouched for yet.
-  void BeginFrame() { m_vouched = false; }
+  void BeginFrame() {
+    m_vouched = false;
+    m_witnessOnly = false;
+  }
   // The state holds a delay in force: the frame's status is uncertain
   // unless Decide finds it reliable.
   int32_t Vouch(int32_t status) {
     m_vouched = true;
     return WithStatusWord(status, DELAY_STATUS_UNCERTAIN);
   }
+  // Tracked, the state holds no delay in force (a re-check doubts it, or a
+  // search it sent back to runs): the frame is reliable only where the
+  // witness vouches for it undisputed, whatever the state's word.
+  void WitnessOnly() { m_witnessOnly = true; }
   // The frame's status: a vouched, uncertain word becomes reliable where
-  // the rule holds; a reliable word no one vouched for becomes uncertain.
+  // the rule holds, and under WitnessOnly any word where rule 7 holds
+  // undisputed; a reliable word no one vouched for becomes uncertain.
   int32_t Decide(const ReliableEvidence& evidence, int32_t status) const;
 
   // Tracks the pauses of the signal: one call per frame in which the
@@ -318,6 +340,7 @@ class FRONT_END_INTERNAL CReliableGate {
 
  private:
   bool m_vouched = false;
+  bool m_witnessOnly = false;
   int64_t m_pauseEnd = -1;
   int64_t m_weakFrom = -1;
   int64_t m_pauseSamples = 0;

@@ -168,7 +168,9 @@ TEST_F(StateMachineTable, AnUnsnapRequestFreesASnappedDelayOnce) {
   rig.sys.delayPara.snapTimeMs = 100;  // 3 frames
   ASSERT_TRUE(rig.Start());
   int unsnapAt = -1;
+  std::vector<int> stateAfter;  // the machine's state after each frame
   const std::vector<Recorded> frames = rig.Run(80, [&](int f, FRAMEDATA&) {
+    if (f > 0) stateAfter.push_back(rig.compensation->Machine().State());
     if (unsnapAt < 0 && rig.compensation->Machine().State() == DELCOMP_SNAP && f > 30) {
       unsnapAt = f;
       rig.sys.delayPara.unsnapRequest = 1;
@@ -179,10 +181,14 @@ TEST_F(StateMachineTable, AnUnsnapRequestFreesASnappedDelayOnce) {
   EXPECT_EQ(frames[unsnapAt].status, DELAY_STATUS_UNCERTAIN);
   EXPECT_EQ(frames[unsnapAt].delay, 250);
   EXPECT_EQ(rig.sys.delayPara.unsnapRequest, 0) << "the request is taken once";
-  // The re-check confirms the delay again, and it snaps again after 3 frames.
-  const int again =
-      FirstWith(frames, unsnapAt + 1, [](const Recorded& r) { return r.status == DELAY_STATUS_RELIABLE; });
+  // The re-check confirms the delay again, and it snaps again after 3
+  // frames in that state (the sparse check's witness may call frames
+  // reliable before the re-check does).
+  int again = -1;  // the first frame that begins in the reliable state
+  for (int f = unsnapAt + 1; f < int(stateAfter.size()) && again < 0; ++f)
+    if (stateAfter[f - 1] == DELCOMP_DELAYRELIABLE) again = f;
   ASSERT_GT(again, unsnapAt);
+  EXPECT_EQ(frames[again].status, DELAY_STATUS_RELIABLE);
   const int snapped =
       FirstWith(frames, unsnapAt + 1, [](const Recorded& r) { return r.status == DELAY_STATUS_SNAPPED; });
   EXPECT_EQ(snapped, again + 3);

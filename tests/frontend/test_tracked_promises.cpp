@@ -544,3 +544,27 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
     }
   }
 }
+
+TEST(TrackedPromises, UnderAChordAtAHighRateTheWitnessSpeaksWhereTheReCheckDoubts) {
+  // Speech at 96 kHz, 3200 late throughout, under a steady chord 5 dB
+  // below it in the test. The re-check's one-frame blocks (10.7 ms) under
+  // the chord peak by chance elsewhere often enough to send the state to
+  // doubt, or back to the search, while the sparse check at the delay the
+  // search placed holds. There the witness alone speaks, where nothing in
+  // the newest blocks disputes the delay and the frame's own samples hold.
+  // The floors: what the modes reach (0.73, 0.67, 0.62), less a little;
+  // without the witness there the first two reach 0.68 and 0.60 (the
+  // tracker alone never doubts).
+  constexpr int kRate = 96000;
+  const Truth truth = [](int64_t) { return 3200; };
+  const std::vector<float> speech = SpeechLike(8 * kRate, kRate, 17);
+  FilePair pair = PairOfTruth(speech, truth, kRate);
+  const std::vector<float> notes = SteadyChord(speech.size(), kRate, Rms(speech) / std::pow(10.0, 5.0 / 20.0));
+  for (size_t n = 0; n < pair.test.size(); ++n)
+    pair.test[n] = std::clamp(pair.test[n] + notes[n], -32768.0f, 32767.0f);
+  for (size_t m = 0; m < kModes; ++m) {
+    const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
+    EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
+    ExpectShare(frames, m, Twin{"past the first second", kRate, kToEnd, {0.715, 0.655, 0.60}}, "");
+  }
+}
