@@ -395,6 +395,17 @@ std::vector<float> Reverberant(const std::vector<float>& dry, int rate) {
   return wet;
 }
 
+// 8 s of speech-like sound at `rate`, the test `truth` late under a steady
+// chord `belowDb` below the speech.
+FilePair SpeechUnderAChord(const Truth& truth, int rate, unsigned seed, double belowDb) {
+  const std::vector<float> speech = SpeechLike(8 * size_t(rate), rate, seed);
+  FilePair pair = PairOfTruth(speech, truth, rate);
+  const std::vector<float> notes = SteadyChord(speech.size(), rate, Rms(speech) / std::pow(10.0, belowDb / 20.0));
+  for (size_t n = 0; n < pair.test.size(); ++n)
+    pair.test[n] = std::clamp(pair.test[n] + notes[n], -32768.0f, 32767.0f);
+  return pair;
+}
+
 }  // namespace
 
 TEST(TrackedPromises, NoiseOrARoomInTheTestAloneLeavesTheDelayReliable) {
@@ -521,11 +532,11 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
   // in the test; 4 s in, the delay jumps by a few pitch periods, where the
   // frame's own samples still correlate at the delay left nearly as well as
   // at the new one. Short blocks under the chord peak by chance between
-  // the blocks that find the new delay. The frame's own samples then
-  // outweigh no rival that the block before found, nor one two blocks in a
-  // row found; a frame whose newest block disagrees at all pairs at the
-  // delay clearly or is not vouched for; and after the blocks said the
-  // delay moved, one frame's agreement does not restore the witness.
+  // the blocks that find the new delay. A frame whose newest block
+  // disagrees at all pairs at the delay clearly or is not vouched for, and
+  // after the blocks said the delay moved, one frame's agreement does not
+  // restore the witness. The tracker, held at the delay while the frame's
+  // own samples pair there, follows once the check no longer holds.
   constexpr int kRate = 96000;
   struct Case {
     int jump;
@@ -533,11 +544,7 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
   };
   for (const Case& c : {Case{1100, 17}, Case{640, 19}, Case{800, 19}, Case{1100, 18}}) {
     const Truth truth = [&](int64_t n) { return n < 4 * kRate ? 3200 : 3200 + c.jump; };
-    const std::vector<float> speech = SpeechLike(8 * kRate, kRate, c.seed);
-    FilePair pair = PairOfTruth(speech, truth, kRate);
-    const std::vector<float> notes = SteadyChord(speech.size(), kRate, Rms(speech) / std::pow(10.0, 5.0 / 20.0));
-    for (size_t n = 0; n < pair.test.size(); ++n)
-      pair.test[n] = std::clamp(pair.test[n] + notes[n], -32768.0f, 32767.0f);
+    const FilePair pair = SpeechUnderAChord(truth, kRate, c.seed, 5.0);
     for (size_t m = 0; m < kModes; ++m) {
       const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
       EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name << ", jump " << c.jump << ", seed " << c.seed;
@@ -557,11 +564,7 @@ TEST(TrackedPromises, UnderAChordAtAHighRateTheWitnessSpeaksWhereTheReCheckDoubt
   // tracker alone never doubts).
   constexpr int kRate = 96000;
   const Truth truth = [](int64_t) { return 3200; };
-  const std::vector<float> speech = SpeechLike(8 * kRate, kRate, 17);
-  FilePair pair = PairOfTruth(speech, truth, kRate);
-  const std::vector<float> notes = SteadyChord(speech.size(), kRate, Rms(speech) / std::pow(10.0, 5.0 / 20.0));
-  for (size_t n = 0; n < pair.test.size(); ++n)
-    pair.test[n] = std::clamp(pair.test[n] + notes[n], -32768.0f, 32767.0f);
+  const FilePair pair = SpeechUnderAChord(truth, kRate, 17, 5.0);
   for (size_t m = 0; m < kModes; ++m) {
     const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
     EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
