@@ -256,6 +256,9 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
   RecheckTrace trace;
   const double feedLevel = DELAY_SEARCH_BLOCK_ENERGY_PER_SAMPLE * double(m_recheckSet.GetBlockLen());
   const StretchSums frame = FrameSums(blocks, frameLength);
+  m_recheckFrame.sums = frame;
+  m_recheckFrame.delay = m_result->delay;
+  m_recheckFrame.length = frameLength;
   m_judgedAt = m_result->delay;
   m_refFloor.Note(frame.aa, frameLength);
   m_testFloor.Note(frame.bb, frameLength);
@@ -330,7 +333,8 @@ bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32
 
 bool CDelayEstimator::FramePairsAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
                                    float quality) const {
-  const StretchSums at = PairedSums(blocks, delay, frameLength);
+  const bool summed = m_recheckFrame.delay == delay && m_recheckFrame.length == frameLength;
+  const StretchSums at = summed ? m_recheckFrame.sums : PairedSums(blocks, delay, frameLength);
   if (!m_refFloor.Holds(at.aa, frameLength) || !m_testFloor.Holds(at.bb, frameLength)) return false;
   return SignedCorrelation(at, quality) >= kSignificance / std::sqrt(double(frameLength));
 }

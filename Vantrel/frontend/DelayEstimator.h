@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "Vantrel/frontend/CorrelatorSet.h"
 #include "Vantrel/frontend/DelayConfirmation.h"
@@ -109,6 +110,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   }
   // One more frame: the re-check has not run in it yet.
   void NextFrame() {
+    m_recheckFrame.delay.reset();
     m_recheckRan = false;
     m_recheckWeak = false;
     m_meanPicked = false;
@@ -364,6 +366,13 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // material on one side or the frame's own samples), at m_rivalDelay.
   bool m_movedByRivalOnly = false;
   int64_t m_rivalDelay = 0;
+  // The frame's own sums at the delay the re-check ran at in this frame,
+  // for FramePairsAt at the same delay.
+  struct {
+    StretchSums sums;
+    std::optional<int64_t> delay;
+    uint32_t length = 0;
+  } m_recheckFrame;
   bool m_toldApart = false;
   int32_t m_toldApartAt = 0;
   // The re-check's pick over its blocks in this frame: where it peaked.
