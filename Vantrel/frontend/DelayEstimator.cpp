@@ -199,6 +199,12 @@ double RingEnergy(const float* ring, int end, int length, int64_t back, int64_t 
 // by chance: it scatters by about (1 - rho^2) / sqrt(samples). The floor
 // allows for a clean pair's short stretches, which differ from a longer
 // one a little more than noise would say.
+// The correlation a stretch of `samples` samples stands clearly above
+// chance from.
+double ChanceCorrelation(uint32_t samples) {
+  return CDelayEstimator::kSignificance / std::sqrt(double(std::max<uint32_t>(samples, 1)));
+}
+
 double ShortStretchScatter(double rho, uint32_t samples) {
   const double spread = std::max(1.0 - rho * rho, kFrameSpreadFloor);
   return CDelayEstimator::kSignificance / 2.0 * spread / std::sqrt(double(std::max<uint32_t>(samples, 1)));
@@ -314,29 +320,33 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
   return r;
 }
 
+std::optional<double> CDelayEstimator::FrameCorrelationAt(const EstimationBlocks& blocks, uint32_t frameLength,
+                                                         int32_t delay, float quality) const {
+  // The re-check summed the frame at its delay already in this frame.
+  const bool summed = m_recheckFrame.delay == delay && m_recheckFrame.length == frameLength;
+  const StretchSums at = summed ? m_recheckFrame.sums : PairedSums(blocks, delay, frameLength);
+  if (!m_refFloor.Holds(at.aa, frameLength) || !m_testFloor.Holds(at.bb, frameLength)) return std::nullopt;
+  return SignedCorrelation(at, quality);
+}
+
 bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
                                           float quality) const {
-  if (!m_blocksSayMoved || !m_movedByRivalOnly || std::abs(m_rivalDelay - delay) <= CDelayConfirmation::kWithin)
-    return false;
+  if (!MovedByRivalOnly() || std::abs(m_rivalDelay - delay) <= CDelayConfirmation::kWithin) return false;
   // Past a step the newest samples pair at the new delay, not the old; a
   // background's or a room's rival peak leaves them paired where they were.
   // The frame's own samples only: a stretch reaching back before the frame
   // may hold samples from before a step, which still pair at the old delay.
-  const uint32_t samples = frameLength;
-  const StretchSums at = PairedSums(blocks, delay, samples);
-  if (!m_refFloor.Holds(at.aa, samples) || !m_testFloor.Holds(at.bb, samples)) return false;
-  const double rival = SignedCorrelation(PairedSums(blocks, int(m_rivalDelay), samples), quality);
-  const double chance = kSignificance / std::sqrt(double(samples));
-  const double atDelay = SignedCorrelation(at, quality);
-  return atDelay >= chance && atDelay >= rival + chance;
+  const std::optional<double> atDelay = FrameCorrelationAt(blocks, frameLength, delay, quality);
+  if (!atDelay) return false;
+  const double rival = SignedCorrelation(PairedSums(blocks, int(m_rivalDelay), frameLength), quality);
+  const double chance = ChanceCorrelation(frameLength);
+  return *atDelay >= chance && *atDelay >= rival + chance;
 }
 
 bool CDelayEstimator::FramePairsAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
                                    float quality) const {
-  const bool summed = m_recheckFrame.delay == delay && m_recheckFrame.length == frameLength;
-  const StretchSums at = summed ? m_recheckFrame.sums : PairedSums(blocks, delay, frameLength);
-  if (!m_refFloor.Holds(at.aa, frameLength) || !m_testFloor.Holds(at.bb, frameLength)) return false;
-  return SignedCorrelation(at, quality) >= kSignificance / std::sqrt(double(frameLength));
+  const std::optional<double> at = FrameCorrelationAt(blocks, frameLength, delay, quality);
+  return at && *at >= ChanceCorrelation(frameLength);
 }
 
 bool CDelayEstimator::FrameBelow(const StretchSums& sums, uint32_t frameLength, double reach) const {
@@ -394,7 +404,7 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   // silences it where the reference speaks. A test silent there, holding
   // nothing of the reference, is paired at another delay than its own.
   if (!testHolds && MaterialOnOneSide(frame, samples)) {
-    if (!(MagnitudeCorrelation(frame) >= kSignificance / std::sqrt(double(samples)))) return FrameAtDelay::Unpaired;
+    if (!(MagnitudeCorrelation(frame) >= ChanceCorrelation(samples))) return FrameAtDelay::Unpaired;
   }
   // The test holds the reference at the gain its frames so far showed, and
   // correlates with it as far as that share of its energy lets it (a

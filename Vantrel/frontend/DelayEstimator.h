@@ -293,6 +293,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_blocksSayMoved = true;
     m_movedByRivalOnly = false;
   }
+  // The normalised correlation of the frame's own samples (frameLength of
+  // them) at `delay`, on the side of `quality`'s sign, where both lie
+  // above their floors.
+  std::optional<double> FrameCorrelationAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
+                                           float quality) const;
   void FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace);
   int JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, int state);
   bool NewestBlockOffDelay(const EstimationBlocks& blocks);
@@ -367,7 +372,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   bool m_movedByRivalOnly = false;
   int64_t m_rivalDelay = 0;
   // The frame's own sums at the delay the re-check ran at in this frame,
-  // for FramePairsAt at the same delay.
+  // for FrameCorrelationAt at the same delay.
   struct {
     StretchSums sums;
     std::optional<int64_t> delay;
