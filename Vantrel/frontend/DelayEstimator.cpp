@@ -269,7 +269,10 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
   m_refFloor.Note(frame.aa, frameLength);
   m_testFloor.Note(frame.bb, frameLength);
   const bool tail = FallingTail(frame, frameLength, blocks.streamEnd);
-  const bool oneSided = MaterialOnOneSide(frame, frameLength) && !tail;
+  const bool oneSidedMaterial = MaterialOnOneSide(frame, frameLength);
+  // A tail says no step happened, but not that none did.
+  m_tailOnly = oneSidedMaterial && tail;
+  const bool oneSided = oneSidedMaterial && !tail;
   if (!m_refFloor.Holds(AlignedReferenceEnergy(blocks, frameLength), frameLength)) {
     *quality = QualityPercent(m_result->quality);
     r = DELCOMP_NOCHANGE;

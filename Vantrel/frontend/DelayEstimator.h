@@ -77,6 +77,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_refFloor.Clear();
     m_testFloor.Clear();
     m_tailEnergy = -1.0;
+    m_tailOnly = false;
     m_tailJudgedEnd = -1;
     m_pairedAa = 0.0;
     m_pairedAb = 0.0;
@@ -168,6 +169,10 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // That verdict came from the newest block's peak alone, at RivalDelay().
   bool MovedByRivalOnly() const { return m_blocksSayMoved && m_movedByRivalOnly; }
   int64_t RivalDelay() const { return m_rivalDelay; }
+  // The last re-check's frame held material in the test alone, a falling
+  // tail (so the blocks were not told the delay moved), against a silent
+  // reference at the delay.
+  bool FrameHoldsATailOnly() const { return m_tailOnly; }
   // That verdict came only from the newest block's peak off the delay, and
   // the frame's own samples at `delay` correlate clearly above chance and
   // clearly above where that block peaked: the rival came from the block's
@@ -352,6 +357,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   double m_tailEnergy = -1.0;  // the test's energy in the last frame of a tail, or of both (-1: none)
   int64_t m_tailJudgedEnd = -1;  // the stream end of the frame judged last, and its verdict
   bool m_tailFalling = false;
+  bool m_tailOnly = false;
   // The delay the frame's own samples were judged at last.
   int32_t m_judgedAt = 0;
   // The frames judged paired so far at the delay found, summed: the

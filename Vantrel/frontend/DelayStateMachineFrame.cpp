@@ -121,6 +121,7 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     if (!CheckHolds(facts, end, own) || own == FrameAtDelay::Unpaired) evidence.blocksSayOtherwise = true;
   }
   frame.predicted = track.predicted;
+  frame.tailOnly = evidence.tracked && m_estimator.FrameHoldsATailOnly();
   if (evidence.tracked) {
     frame.strongQuality = m_estimator.StrongAtDelay();
     SearchDelayHolds(facts, &evidence, track.belowMean);

@@ -79,13 +79,13 @@ bool CReliableGate::NearTheStandingDelay(const ReliableEvidence& e) {
 
 bool CReliableGate::Witnessed(const ReliableEvidence& e) {
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
-  return e.tracked && e.frame.realSamples >= frameLength && !e.inPause && SearchDelayVouches(e);
+  return e.tracked && e.frame.realSamples >= frameLength && !e.inPause && !e.frame.tailOnly && SearchDelayVouches(e);
 }
 
 bool CReliableGate::Reliable(const ReliableEvidence& e) {
   const ConfirmationEvidence& confirmation = e.confirmation;
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
-  if (e.frame.realSamples < frameLength || e.inPause) return false;
+  if (e.frame.realSamples < frameLength || e.inPause || e.frame.tailOnly) return false;
   if (Witnessed(e)) return true;
   if (std::abs(e.frame.quality) < std::min(double(kStrongQuality), e.frame.strongQuality)) return false;
   if (confirmation.by == ConfirmedBy::Nobody || !confirmation.rootedInSearch) return false;

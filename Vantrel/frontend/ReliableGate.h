@@ -100,7 +100,9 @@
 //     silence on the other (each side against its own level: the re-check
 //     floor of RecheckFloor.h, on the signal's level and noise; a test's
 //     tail falling frame by frame since both held material is a room's,
-//     CDelayEstimator::FallingTail), judged
+//     CDelayEstimator::FallingTail, and says no step happened, but its
+//     frames are never reliable, FrameEvidence::tailOnly: the word before
+//     the gap, moved into it by a step, falls alike), judged
 //     again at the delay the frame leaves at where the tracker or a search
 //     moved it further than a drift's step after the re-check, there also
 //     against the correlation confirmed; where the
@@ -240,6 +242,12 @@ struct FrameEvidence {
   // (rule 1): CReliableGate::kStrongQuality, or, tracked, the newest
   // re-check block's lower bar.
   double strongQuality = 60.0;
+  // Tracked: the reference is silent at the delay while the test holds a
+  // falling tail. Nothing in the frame tells its delay: a room's tail of
+  // the word before looks the same as that word moved into the gap by a
+  // step (a reverberant vowel's tail pairs with its word a pitch period
+  // away as strongly as the word would).
+  bool tailOnly = false;
 };
 
 struct ReliableEvidence {

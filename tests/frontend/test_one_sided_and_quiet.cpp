@@ -130,21 +130,19 @@ TEST(OneSidedFrames, AFrameJustPastAStepIsJudgedOnItsOwnSamplesAtTheDelayItCarri
   }
 }
 
-TEST(OneSidedFrames, ARoomsTailOverAGapOfTheReferenceIsNoMaterialOnOneSide) {
-  // 8 kHz, the reference falling silent for 0.2 s every 1.2 s; the test
-  // 400 late through a room: the direct path and a tail of noise decaying
-  // by 60 dB in 0.4 s. Over each gap the test holds the tail, falling frame
-  // by frame, against a silent reference: the word before it, not another
-  // delay's pair. A step in such a gap brings a word that rises.
-  constexpr int kRate = 8000;
-  constexpr uint32_t kFrame = 256;
-  constexpr int64_t kGapEvery = kRate * 6 / 5, kGap = kRate / 5;
-  std::vector<float> reference = SpeechLike(12 * kRate, kRate, 91);
+// 8 kHz speech whose reference falls silent for 0.2 s every 1.2 s, the
+// test `truth` late through a room: the direct path and a tail of noise
+// decaying by 60 dB in 0.4 s, so that over each gap the test holds the
+// word's tail against a silent reference.
+constexpr int kGapRate = 8000;
+constexpr int64_t kGapEvery = kGapRate * 6 / 5, kGap = kGapRate / 5;
+
+FilePair RoomOverGaps(unsigned seed, const Truth& truth) {
+  std::vector<float> reference = SpeechLike(12 * kGapRate, kGapRate, seed);
   for (int64_t gap = kGapEvery; gap + kGap < int64_t(reference.size()); gap += kGapEvery)
     std::fill(reference.begin() + gap, reference.begin() + gap + kGap, 0.0f);
-  const Truth truth = [](int64_t) { return 400; };
-  FilePair dry = PairOfTruth(reference, truth, kRate);
-  const std::vector<float> noise = IntegerNoise(size_t(kRate) * 2 / 5, 5, 1.0);
+  const FilePair dry = PairOfTruth(reference, truth, kGapRate);
+  const std::vector<float> noise = IntegerNoise(size_t(kGapRate) * 2 / 5, 5, 1.0);
   std::vector<double> room(noise.size());
   for (size_t k = 0; k < room.size(); ++k)
     room[k] = 0.05 * noise[k] * std::pow(10.0, -3.0 * double(k) / double(room.size()));
@@ -154,26 +152,62 @@ TEST(OneSidedFrames, ARoomsTailOverAGapOfTheReferenceIsNoMaterialOnOneSide) {
     for (size_t k = 1; k < room.size() && k <= n; ++k) v += room[k] * dry.test[n - k];
     pair.test[n] = float(std::clamp(std::round(v), -32768.0, 32767.0));
   }
+  return pair;
+}
+
+TEST(OneSidedFrames, ARoomsTailOverAGapIsNeitherAStepNorVouchedFor) {
+  // Over each gap the test's tail against the silent reference is the word
+  // before it, and says no step happened: the frames after the gap go on
+  // reliable. But it does not say that none did, and no frame of it is
+  // reliable: a word a step moved into the gap falls as a tail does.
+  constexpr uint32_t kFrame = 256;
+  const Truth truth = [](int64_t) { return 400; };
+  const FilePair pair = RoomOverGaps(91, truth);
   // The frames whose reference lies wholly in a gap while the test's tail
-  // still holds material: about the gap's first half.
+  // still holds material (about the gap's first half), and those of the
+  // rest of each stretch between gaps, from a tenth of a second past one.
+  const auto into = [&](const RecordedFrame& f) { return (ReferenceStart(f) - kGapEvery) % kGapEvery; };
   const auto inTail = [&](const RecordedFrame& f) {
-    const int64_t first = ReferenceStart(f);
-    const int64_t into = (first - kGapEvery) % kGapEvery;
-    return first >= kGapEvery && into >= 0 && into + kFrame <= kGap / 2;
+    return ReferenceStart(f) >= kGapEvery && into(f) >= 0 && into(f) + kFrame <= kGap / 2;
+  };
+  const auto afterGap = [&](const RecordedFrame& f) {
+    return ReferenceStart(f) >= kGapEvery && into(f) >= kGap + kGapRate / 10;
   };
   for (const TrackingMode& mode : kTrackedModes) {
     SCOPED_TRACE(mode.name);
     const std::vector<RecordedFrame> frames = Measure(pair, mode, kFrame);
     EXPECT_EQ(WrongReliable(frames, pair, truth), "");
-    int tail = 0, reliable = 0;
+    int tail = 0, tailReliable = 0, after = 0, afterReliable = 0;
     for (const RecordedFrame& f : frames) {
-      if (!inTail(f)) continue;
-      ++tail;
-      reliable += IsReliable(f);
+      tail += inTail(f);
+      tailReliable += inTail(f) && IsReliable(f);
+      after += afterGap(f);
+      afterReliable += afterGap(f) && IsReliable(f);
     }
     ASSERT_GT(tail, 20);
-    // A tail read as a word of another delay leaves every such frame uncertain.
-    EXPECT_GE(3 * reliable, tail);
+    EXPECT_EQ(tailReliable, 0);
+    // What the modes reach (0.41, 0.66, 0.67), less about 0.1.
+    EXPECT_GE(double(afterReliable), (mode.trackVariableDelay != 0 ? 0.55 : 0.3) * after);
+  }
+}
+
+TEST(OneSidedFrames, AStepInAGapUnderARoomsTailLeavesNoFrameReliableAtTheDelayLeft) {
+  // The same pairs, the delay stepping from 400 inside the fourth gap
+  // (a jitter buffer moves its delay where it hears silence): the word
+  // before the gap, moved into it, falls as a room's tail of it would.
+  struct Case {
+    unsigned seed;
+    int to;
+    int64_t into;  // past the gap's start, in the test's count
+  };
+  for (const Case& c : {Case{93, 800, 400}, Case{93, 150, 0}, Case{91, 1100, 800}, Case{93, 2000, 400}}) {
+    const int64_t stepAt = 4 * kGapEvery + 400 + c.into;
+    const Truth truth = [&](int64_t n) { return n < stepAt ? 400 : c.to; };
+    const FilePair pair = RoomOverGaps(c.seed, truth);
+    for (const TrackingMode& mode : kTrackedModes) {
+      EXPECT_EQ(WrongReliable(Measure(pair, mode, 256), pair, truth), "")
+          << mode.name << ", seed " << c.seed << ", 400 -> " << c.to << " " << c.into << " into the gap";
+    }
   }
 }
 
