@@ -494,7 +494,6 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
 void CDelayCheck::NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameEnd) {
   switch (frame) {
     case FrameAtDelay::Quiet: return;  // a run goes on through a quiet reference
-    case FrameAtDelay::Unresolved: return;  // nor through a frame that shows no pair
     // One frame correlating by chance past a step does not end the run.
     case FrameAtDelay::Holds: m_collapsedRun /= 2; return;
     case FrameAtDelay::Collapsed:

@@ -430,23 +430,13 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   if (FrameBelow(frame, samples, std::min(collapse, gainReach))) return FrameAtDelay::Collapsed;
   // Without the tracker the frames between the sparse check's looks speak
   // for the delay themselves. A frame correlating clearly against the
-  // pair's sign has lost it: past a jump on voiced speech the old delay
-  // pairs a word with itself half a period off. A frame short of what
-  // its level over the noise lets it reach, or correlating (or able to)
-  // no clearer than chance, shows no pair, and the run of collapsed frames
-  // goes on through it: past a jump to a look-alike a period or two off,
-  // such frames come between the collapsed ones.
-  FrameAtDelay holds = FrameAtDelay::Holds;
-  if (judgement != OwnJudgement::AtSearchDelay) {
-    const double chance = ChanceCorrelation(samples);
-    // The sign the search found (the confirmation keeps only its size).
-    const float sign = m_result != nullptr ? m_result->quality : 0.0f;
-    if (sign != 0.0f && testHolds && SignedCorrelation(frame, sign) <= -chance) return FrameAtDelay::Collapsed;
-    const bool showsPair = levelReach >= chance && MagnitudeCorrelation(frame) >= chance &&
-                           !FrameBelow(frame, samples, levelReach);
-    if (!showsPair) holds = FrameAtDelay::Unresolved;
-  }
-  if (!testHolds) return holds;
+  // sign the search found (the confirmation keeps only its size) has lost
+  // the pair: past a jump on voiced speech the old delay pairs a word with
+  // itself half a period off.
+  if (judgement != OwnJudgement::AtSearchDelay && m_result != nullptr && m_result->quality != 0.0f && testHolds &&
+      SignedCorrelation(frame, m_result->quality) <= -ChanceCorrelation(samples))
+    return FrameAtDelay::Collapsed;
+  if (!testHolds) return FrameAtDelay::Holds;
   if (learns) {
     const bool runBelow = m_spread.EndsRunBelow(shortfall, scatter);
     m_spread.Learn(shortfall);
@@ -454,7 +444,7 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   }
   m_pairedAa += frame.aa;
   m_pairedAb += frame.ab;
-  return holds;
+  return FrameAtDelay::Holds;
 }
 
 bool CDelayEstimator::FrameBelowConfirmed(const StretchSums& sums, uint32_t frameLength) const {

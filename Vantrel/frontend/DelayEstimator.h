@@ -47,11 +47,9 @@ struct StretchSums {
 // background, a run of them a delay that moved); or the reference's
 // material against a silent test that holds nothing of it (Unpaired);
 // or, without the tracker, falling short of its reach far outside the
-// scatter of the frames that held (Strayed, CFrameSpread), correlating
-// clearly against the pair's sign (Collapsed), or short of its level's
-// reach by more than its scatter, or correlating (or able to) no clearer
-// than chance (Unresolved: it shows neither the pair nor its loss).
-enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired, Strayed, Unresolved };
+// scatter of the frames that held (Strayed, CFrameSpread), or correlating
+// clearly against the search's sign (Collapsed).
+enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired, Strayed };
 
 class FRONT_END_INTERNAL CDelayEstimator {
  public:

@@ -125,9 +125,8 @@
 //     own samples doubt the delay (the reference's material against a
 //     silent test that holds nothing of it, a tenth of a second of
 //     frames correlating far below what their level and the test's gain
-//     let them reach or clearly against the search's sign, through frames
-//     that show no pair (short of their level's reach, or at chance:
-//     FrameAtDelay::Unresolved), or one frame falling short of its level's reach far
+//     let them reach or clearly against the search's sign, or one frame
+//     falling short of its level's reach far
 //     outside the spread the frames before it learned, or three in a row
 //     well outside it, CFrameSpread)
 //     until a look begun after it holds and sees no look-alikes a pitch
