@@ -115,6 +115,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_recheckFrame.delay.reset();
     m_recheckRan = false;
     m_recheckWeak = false;
+    m_tailOnly = false;
     m_meanPicked = false;
     m_strongAtDelay = CReliableGate::kStrongQuality;
     if (m_framesSinceRecheck < UINT32_MAX) ++m_framesSinceRecheck;
@@ -167,7 +168,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // That verdict came from the newest block's peak alone, at RivalDelay().
   bool MovedByRivalOnly() const { return m_blocksSayMoved && m_movedByRivalOnly; }
   int64_t RivalDelay() const { return m_rivalDelay; }
-  // The last re-check's frame held material in the test alone, a falling
+  // This frame's re-check found material in the test alone, a falling
   // tail (so the blocks were not told the delay moved), against a silent
   // reference at the delay.
   bool FrameHoldsATailOnly() const { return m_tailOnly; }
