@@ -195,16 +195,16 @@ double RingEnergy(const float* ring, int end, int length, int64_t back, int64_t 
   return RingStretchSums(ring, end, back, ring, end, back, length, count).aa;
 }
 
-// How far below a correlation `rho` one over `samples` samples may fall
-// by chance: it scatters by about (1 - rho^2) / sqrt(samples). The floor
-// allows for a clean pair's short stretches, which differ from a longer
-// one a little more than noise would say.
 // The correlation a stretch of `samples` samples stands clearly above
 // chance from.
 double ChanceCorrelation(uint32_t samples) {
   return CDelayEstimator::kSignificance / std::sqrt(double(std::max<uint32_t>(samples, 1)));
 }
 
+// How far below a correlation `rho` one over `samples` samples may fall
+// by chance: it scatters by about (1 - rho^2) / sqrt(samples). The floor
+// allows for a clean pair's short stretches, which differ from a longer
+// one a little more than noise would say.
 double ShortStretchScatter(double rho, uint32_t samples) {
   const double spread = std::max(1.0 - rho * rho, kFrameSpreadFloor);
   return CDelayEstimator::kSignificance / 2.0 * spread / std::sqrt(double(std::max<uint32_t>(samples, 1)));
