@@ -217,7 +217,13 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   m_result.quality = m_peak[bestIndex] * 100.0f;
   if (m_placeInLobe) {
     const float side = absolute ? m_peak[bestIndex] : (sign >= 0.0f ? 1.0f : -1.0f);
-    m_result.delay = SharpenedTop(m_result.delay, side, relaxed);
+    const int32_t plain = m_result.delay;
+    const int32_t sharp = SharpenedTop(plain, side, relaxed);
+    // Off the plain top only where the blocks, one by one, top there
+    // sharpened: a low signal under broadband noise has a flat sharpened
+    // lobe whose top wanders by samples, where a close echo's shifts
+    // every block's the same way.
+    if (sharp == plain || relaxed != 0 || BlocksSharpenAt(sharp, plain, side, kSharpenErrors)) m_result.delay = sharp;
   }
   if (withSecond) {
     // Signed like the first peak, so that both compare with a delay.
@@ -392,50 +398,99 @@ CCorrelatorSet::BlockPeaks CCorrelatorSet::PeaksOfBlocks(int32_t delay, int32_t 
   return peaks;
 }
 
+// Each held block's own correlation at a delay, from the correlator that
+// holds that side of it, on the side a sign gives.
+class CCorrelatorSet::HeldBlocks {
+ public:
+  HeldBlocks(const CCorrelatorSet& set, float sign)
+      : m_set(set), m_reach(int64_t(set.m_windowLen) - int64_t(set.m_blockLen)), m_side(sign < 0.0f ? -1.0f : 1.0f) {
+    for (int32_t i = 0; i < set.m_count; ++i) m_held = std::max(m_held, set.m_correlators[i].Blocks());
+    // Each block's vectors looked up once, not once per delay (the
+    // correlators hold kHistoryBlocks; any beyond would be looked up as they go).
+    for (int32_t age = 0; age < std::min(m_held, int32_t(kHistoryBlocks)); ++age) {
+      m_ahead[age] = LookUp(age, true);
+      m_behind[age] = LookUp(age, false);
+    }
+  }
+  int32_t Held() const { return m_held; }
+  bool At(int32_t age, int64_t d, float* out) const {
+    const float* vector =
+        age < int32_t(kHistoryBlocks) ? (d >= 0 ? m_ahead[age] : m_behind[age]) : LookUp(age, d >= 0);
+    const int64_t lag = m_reach - (d >= 0 ? d : -d);
+    if (vector == nullptr || lag < 0) return false;
+    *out = m_side * vector[lag];
+    return true;
+  }
+
+ private:
+  const float* LookUp(int32_t age, bool delayUp) const {
+    if (delayUp) return m_set.m_correlators[0].BlockVector(age);
+    return m_set.m_count > 1 ? m_set.m_correlators[1].BlockVector(age) : nullptr;
+  }
+  const CCorrelatorSet& m_set;
+  int64_t m_reach;
+  float m_side;
+  int32_t m_held = 0;
+  const float* m_ahead[kHistoryBlocks] = {};
+  const float* m_behind[kHistoryBlocks] = {};
+};
+
+namespace {
+
+// Differences summed, and whether their mean stands above `errors`
+// standard errors of it (from two on).
+struct DifferenceMean {
+  double sum = 0.0;
+  double squares = 0.0;
+  int32_t count = 0;
+  void Add(double difference) {
+    sum += difference;
+    squares += difference * difference;
+    ++count;
+  }
+  bool Resolved(double errors) const {
+    const double mean = sum / count;
+    const double variance = std::max(0.0, squares / count - mean * mean) * count / (count - 1);
+    return mean > errors * std::sqrt(variance / count);
+  }
+};
+
+}  // namespace
+
 int32_t CCorrelatorSet::UnresolvedWithin(int32_t delay, float sign, int32_t radius, double errors) const {
   if (m_count == 0 || m_blockLen > m_windowLen) return 0;
-  const int64_t reach = int64_t(m_windowLen) - int64_t(m_blockLen);
-  const float side = sign < 0.0f ? -1.0f : 1.0f;
-  int32_t held = 0;
-  for (int32_t i = 0; i < m_count; ++i) held = std::max(held, m_correlators[i].Blocks());
-  // Each block's vectors looked up once, not once per offset (the
-  // correlators hold kHistoryBlocks; any beyond would be looked up as they go).
-  const float* ahead[kHistoryBlocks];
-  const float* behind[kHistoryBlocks];
-  const auto lookUp = [&](int32_t age, bool delayUp) {
-    return delayUp ? m_correlators[0].BlockVector(age) : (m_count > 1 ? m_correlators[1].BlockVector(age) : nullptr);
-  };
-  for (int32_t age = 0; age < std::min(held, int32_t(kHistoryBlocks)); ++age) {
-    ahead[age] = lookUp(age, true);
-    behind[age] = lookUp(age, false);
-  }
-  // A block's value at a delay, from the correlator that holds it.
-  const auto value = [&](int32_t age, int64_t d, float* out) {
-    const float* vector = age < int32_t(kHistoryBlocks) ? (d >= 0 ? ahead[age] : behind[age]) : lookUp(age, d >= 0);
-    const int64_t lag = reach - (d >= 0 ? d : -d);
-    if (vector == nullptr || lag < 0) return false;
-    *out = side * vector[lag];
-    return true;
-  };
+  const HeldBlocks blocks(*this, sign);
   int32_t unresolved = 0;
   for (int32_t j = -radius; j <= radius; ++j) {
     if (j == 0) continue;
-    double sum = 0.0, squares = 0.0;
-    int32_t count = 0;
-    for (int32_t age = 0; age < held; ++age) {
+    DifferenceMean difference;
+    for (int32_t age = 0; age < blocks.Held(); ++age) {
       float at = 0.0f, off = 0.0f;
-      if (!value(age, delay, &at) || !value(age, int64_t(delay) + j, &off)) continue;
-      const double difference = double(at) - double(off);
-      sum += difference;
-      squares += difference * difference;
-      ++count;
+      if (!blocks.At(age, delay, &at) || !blocks.At(age, int64_t(delay) + j, &off)) continue;
+      difference.Add(double(at) - double(off));
     }
-    if (count < 2) return 0;
-    const double mean = sum / count;
-    const double variance = std::max(0.0, squares / count - mean * mean) * count / (count - 1);
-    if (mean <= errors * std::sqrt(variance / count)) unresolved = std::max(unresolved, std::abs(j));
+    if (difference.count < 2) return 0;
+    if (!difference.Resolved(errors)) unresolved = std::max(unresolved, std::abs(j));
   }
   return unresolved;
+}
+
+bool CCorrelatorSet::BlocksSharpenAt(int32_t sharp, int32_t plain, float sign, double errors) const {
+  if (m_count == 0 || m_blockLen > m_windowLen) return true;
+  const HeldBlocks blocks(*this, sign);
+  const auto sharpened = [&](int32_t age, int64_t d, double* out) {
+    float left = 0.0f, mid = 0.0f, right = 0.0f;
+    if (!blocks.At(age, d - 1, &left) || !blocks.At(age, d, &mid) || !blocks.At(age, d + 1, &right)) return false;
+    *out = Sharpened(double(left), double(mid), double(right));
+    return true;
+  };
+  DifferenceMean difference;
+  for (int32_t age = 0; age < blocks.Held(); ++age) {
+    double atSharp = 0.0, atPlain = 0.0;
+    if (sharpened(age, sharp, &atSharp) && sharpened(age, plain, &atPlain)) difference.Add(atSharp - atPlain);
+  }
+  // Too few blocks to judge: the lobe's shape is all there is to go by.
+  return difference.count < 2 || difference.Resolved(errors);
 }
 
 double CCorrelatorSet::SteadyMeanErrorAtLagZero(double errors) const {

@@ -38,6 +38,9 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   static constexpr uint32_t kHistoryBlocks = 16;
   // The mean correlation above which a peak is strong.
   static constexpr float kStrongPeak = 0.6f;
+  // Standard errors by which the blocks must top sharpened off the plain
+  // top for a pick to leave it.
+  static constexpr double kSharpenErrors = 2.0;
 
   CCorrelatorSet() = default;
   ~CCorrelatorSet() { Free(); }
@@ -115,6 +118,10 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // differences: the delay lies unresolved within it. 0 when every such
   // offset is resolved or before two blocks.
   int32_t UnresolvedWithin(int32_t delay, float sign, int32_t radius, double errors) const;
+  // The blocks in the history, one by one, put the sharpened correlation
+  // (LobePlacement.h) higher at `sharp` than at `plain` by more than
+  // `errors` standard errors of that difference; true before two blocks.
+  bool BlocksSharpenAt(int32_t sharp, int32_t plain, float sign, double errors) const;
   // The standard error (percent) of the mean correlation at lag 0 of the
   // blocks in correlator 0's history, from their scatter about it, while
   // they hold steady: 0 where the newer half of them correlates there
@@ -135,6 +142,7 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   int32_t Correlators() const { return m_count; }
 
  private:
+  class HeldBlocks;
   int Pick(bool absolute, float sign, bool withSecond, int relaxed);
   // The best peak over the correlators with enough blocks.
   struct PeakChoice {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,4 +142,52 @@ TEST(SearchSettle, WithTheTrackerAnEchoInsideTheLobeConfirmsNoDelayOffTheDirectP
   for (const CloseEcho& c :
        {CloseEcho{48000, 20, 8, 1600, 0.7, 36, 1024, 0.3}, CloseEcho{16000, 20, 4, 533, 0.9, 8, 512, 0.4}})
     ExpectTheDirectPath(c, kTrackedModes[1]);
+}
+
+namespace {
+
+// test = shift(x, delay) + hiss `below` dB under the speech, rounded: the
+// speech holds nothing above 3.5 kHz, the hiss everything up to half the rate.
+FilePair HissedPair(int rate, int seconds, unsigned seed, int delay, double below) {
+  FilePair pair;
+  pair.rate = rate;
+  pair.reference = SpeechLike(size_t(rate) * size_t(seconds), rate, seed);
+  const std::vector<float>& x = pair.reference;
+  double power = 0.0;
+  for (float v : x) power += double(v) * v;
+  power /= double(x.size());
+  std::mt19937 generator(seed + 1000u);
+  std::normal_distribution<double> normal(0.0, std::sqrt(power) * std::pow(10.0, -below / 20.0));
+  pair.test.assign(x.size(), 0.0f);
+  for (size_t n = 0; n < x.size(); ++n) {
+    const double v = (n >= size_t(delay) ? x[n - size_t(delay)] : 0.0) + normal(generator);
+    pair.test[n] = float(std::clamp(std::round(v), -32768.0, 32767.0));
+  }
+  return pair;
+}
+
+}  // namespace
+
+// Hiss in the test only, 6-10 dB under speech that holds nothing above
+// 3.5 kHz. The sharpened correlation weighs the band where only the hiss
+// is: its lobe is flat, and its top wandered 3-37 samples off the delay
+// (the search said 637, 919, 877, 954, 1911 on these pairs, and the check
+// then left no frame reliable). Block by block it tops nowhere clearly
+// above the plain top, which stays.
+TEST(SearchSettle, UnderHissAFlatSharpenedLobeLeavesTheDelayAtThePlainTop) {
+  struct Case {
+    int rate;
+    unsigned seed;
+    double below;
+  } cases[] = {{32000, 1, 10.0}, {44100, 1, 6.0}, {44100, 8, 10.0}, {48000, 12, 10.0}, {96000, 1, 10.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, seed " + std::to_string(c.seed));
+    const int delay = c.rate / 50;
+    const FilePair pair = HissedPair(c.rate, 12, c.seed, delay, c.below);
+    const Truth truth = [&](int64_t) { return delay; };
+    const std::vector<RecordedFrame> frames = MeasureTracked(pair, kDefaultMode, 1024, 100);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(ReliableOffTruth(frames, truth), "");
+    EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), 0.95);
+  }
 }
