@@ -500,6 +500,11 @@ void CDelayCheck::NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameE
       m_collapsedRun += samples;
       if (m_collapsedRun >= m_collapsedRunLimit) Doubt(frameEnd);
       return;
+    // Two such frames doubt the delay, however short.
+    case FrameAtDelay::Vanished:
+      m_collapsedRun += std::max<int64_t>(samples, (m_collapsedRunLimit + 1) / 2);
+      if (m_collapsedRun >= m_collapsedRunLimit) Doubt(frameEnd);
+      return;
     case FrameAtDelay::Unpaired:
     case FrameAtDelay::Strayed: Doubt(frameEnd); return;
   }

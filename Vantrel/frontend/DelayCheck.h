@@ -132,7 +132,8 @@ class FRONT_END_INTERNAL CDelayCheck {
   void Note(const EstimationBlocks& blocks, int delay, float quality, SampleSpan searchBlocks);
   // The newest frame's own samples at the delay, `samples` long, ending
   // at `frameEnd` (aligned): an unpaired frame, or a run of collapsed ones
-  // kCollapsedRunSeconds long, doubts the delay. Doubted, the frames say
+  // kCollapsedRunSeconds long (a vanished frame counts half of it), doubts
+  // the delay. Doubted, the frames say
   // uncertain until a look that begins after the doubt holds; that look
   // starts at once.
   void NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameEnd);

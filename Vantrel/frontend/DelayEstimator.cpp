@@ -427,7 +427,16 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   double gainReach = 1.0;
   if (m_pairedAa > 0.0 && frame.bb > 0.0)
     gainReach = std::min(gainReach, std::fabs(m_pairedAb) / m_pairedAa * std::sqrt(frame.aa / frame.bb));
-  if (FrameBelow(frame, samples, std::min(collapse, gainReach))) return FrameAtDelay::Collapsed;
+  if (FrameBelow(frame, samples, std::min(collapse, gainReach))) {
+    // Loud on both sides, at the gain the pair has shown, and yet nothing
+    // of a pair: a background or a room lowers what such a frame reaches,
+    // they do not take it to chance.
+    const bool couldPairClearly = std::min(levelReach, gainReach) >= kClearReach;
+    if (judgement != OwnJudgement::AtSearchDelay && couldPairClearly &&
+        MagnitudeCorrelation(frame) < ChanceCorrelation(samples))
+      return FrameAtDelay::Vanished;
+    return FrameAtDelay::Collapsed;
+  }
   // Without the tracker the frames between the sparse check's looks speak
   // for the delay themselves. A frame correlating clearly against the
   // sign the search found (the confirmation keeps only its size) has lost

@@ -48,8 +48,11 @@ struct StretchSums {
 // material against a silent test that holds nothing of it (Unpaired);
 // or, without the tracker, falling short of its reach far outside the
 // scatter of the frames that held (Strayed, CFrameSpread), or correlating
-// clearly against the search's sign (Collapsed).
-enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired, Strayed };
+// clearly against the search's sign (Collapsed), or collapsed to chance
+// where its level over the noise and the test's gain would let it pair
+// clearly (Vanished: weighs more than one Collapsed frame, as no quiet
+// word under a background looks like that).
+enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired, Strayed, Vanished };
 
 class FRONT_END_INTERNAL CDelayEstimator {
  public:
@@ -197,6 +200,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // Without a re-check, the newest frame at the delay found, on its own
   // samples (see FrameAtDelay). The frame feeds each signal's floor.
   static constexpr uint32_t kLeastJudgedSamples = 512;
+  // The correlation a frame's level over the noise and the test's gain must
+  // let it reach at the least for a collapse to chance to say Vanished.
+  static constexpr double kClearReach = 0.8;
   // The samples one judgement of frames of `frameLength` reads.
   static uint32_t JudgedStretch(uint32_t frameLength) { return std::max(frameLength, kLeastJudgedSamples); }
   // `handedOut`: the frame is handed out, at the delay the search settled on.

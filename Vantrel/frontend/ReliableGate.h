@@ -125,7 +125,9 @@
 //     own samples doubt the delay (the reference's material against a
 //     silent test that holds nothing of it, a tenth of a second of
 //     frames correlating far below what their level and the test's gain
-//     let them reach or clearly against the search's sign, or one frame
+//     let them reach or clearly against the search's sign, two frames
+//     at chance that their level and that gain would let correlate
+//     at CDelayEstimator::kClearReach, or one frame
 //     falling short of its level's reach far
 //     outside the spread the frames before it learned, or three in a row
 //     well outside it, CFrameSpread)

@@ -583,6 +583,56 @@ TEST(DelayCheckFiles, UnderNoiseAStepOfAFewSamplesIsCaughtWithinAFewFrames) {
   }
 }
 
+TEST(DelayCheckFiles, UnderHissLoudFramesAtChanceDoubtAFarStepWithinHalfARun) {
+  // Hiss 10 dB under the speech in the test: a quiet word's frames fall
+  // toward chance at the right delay, so collapsed frames doubt the delay
+  // only as a run of a tenth of a second. Past a step far beyond the
+  // speech's lobe, frames whose level and the pair's gain would let them
+  // correlate at 0.8 correlate at chance: two of them doubt it (without
+  // that, frames stayed reliable at the old delay 0.17-0.3 s past these
+  // steps). The constant twins stay reliable.
+  struct Case {
+    int rate, from, to;
+    unsigned seed;
+  } cases[] = {{44100, 1470, 1000, 11}, {44100, 1470, 700, 12}, {48000, 960, 480, 15}, {96000, 1920, 900, 20}};
+  const uint32_t frameLength = 1024;
+  for (const Case& c : cases) {
+    const std::vector<float> x = SpeechLike(size_t(c.rate) * 16, c.rate, c.seed);
+    double power = 0.0;
+    for (float v : x) power += double(v) * v;
+    power /= double(x.size());
+    const float level = float(std::sqrt(power / 10.0)) / 1000.0f;  // the noise's own level is 1000
+    const std::vector<float> hiss = Noise(x.size(), c.seed + 1, 1000.0f);
+    const int64_t stepAt = int64_t(c.rate) * 8;  // in the test's count
+    for (const bool steps : {true, false}) {
+      const auto truth = [&](int64_t n) { return n < stepAt || !steps ? c.from : c.to; };
+      FilePair pair;
+      pair.rate = c.rate;
+      pair.reference = x;
+      pair.test.assign(x.size(), 0.0f);
+      for (int64_t n = 0; n < int64_t(x.size()); ++n) {
+        const int64_t m = n - truth(n);
+        pair.test[size_t(n)] = level * hiss[size_t(n)] + (m >= 0 ? x[size_t(m)] : 0.0f);
+      }
+      const MeasurementOutcome outcome = MeasureFiles(pair, DefaultMode, false, frameLength);
+      ASSERT_NE(outcome.goResult, 0);
+      size_t reliable = 0;
+      int64_t lastWrongEnd = stepAt;
+      for (const RecordedFrame& frame : outcome.frames) {
+        const int64_t end = int64_t(frame.samplePosition), first = end - int64_t(frame.count);
+        const bool isReliable = (frame.status & 0xFFFF) == DELAY_STATUS_RELIABLE;
+        if (isReliable) ++reliable;
+        if (isReliable && truth(first) != frame.delay && truth(end - 1) != frame.delay)
+          lastWrongEnd = std::max(lastWrongEnd, end);
+      }
+      if (steps)
+        EXPECT_LE(lastWrongEnd - stepAt, int64_t(c.rate) / 16) << c.rate << ": " << c.from << " -> " << c.to;
+      else
+        EXPECT_GT(double(reliable), 0.9 * double(outcome.frames.size())) << c.rate << ": " << c.from;
+    }
+  }
+}
+
 TEST(DelayCheckFiles, AStepBeforeTheSearchsBlocksLeavesTheDelayFromThemOnReliable) {
   // With a range of a second the search's blocks are long and begin a
   // second or two in; the delay stepped before them, far or by a few
