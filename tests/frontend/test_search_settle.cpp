@@ -191,3 +191,27 @@ TEST(SearchSettle, UnderHissAFlatSharpenedLobeLeavesTheDelayAtThePlainTop) {
     EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), 0.95);
   }
 }
+
+// The same with the tracker: the re-check's blocks, all aligned by the
+// delay found, top sharpened a few samples off it under the hiss, and
+// left the delay open on a third of the frames (0.64-0.67 reliable here).
+// Where the blocks one by one do not top there, the lobe is flat and
+// places the delay no worse than the plain top.
+TEST(SearchSettle, WithTheTrackerAFlatSharpenedLobeUnderHissLeavesTheDelayPlaced) {
+  struct Case {
+    int rate;
+    unsigned seed;
+  } cases[] = {{32000, 2}, {44100, 2}, {44100, 5}};
+  for (const Case& c : cases) {
+    const int delay = c.rate / 50;
+    const FilePair pair = HissedPair(c.rate, 12, c.seed, delay, 10.0);
+    const Truth truth = [&](int64_t) { return delay; };
+    for (const TrackingMode& mode : kTrackedModes) {
+      SCOPED_TRACE(std::to_string(c.rate) + " Hz, seed " + std::to_string(c.seed) + ", " + mode.name);
+      const std::vector<RecordedFrame> frames = MeasureTracked(pair, mode, 1024, 100);
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ(ReliableOffTruth(frames, truth), "");
+      EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), 0.72);
+    }
+  }
+}
