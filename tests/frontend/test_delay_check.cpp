@@ -843,3 +843,28 @@ TEST(DelayCheckFiles, AJumpToALookAlikeUnderAChordIsDoubtedByTheFramesThemselves
     EXPECT_GE(double(reliableBefore), 0.95 * before) << "jump " << c.jump << ", seed " << c.seed;
   }
 }
+
+TEST(DelayCheckFiles, FramesPairingAWordInvertedAfterAJumpWeighAsVanished) {
+  // The same kind of pairs: where a frame pairs the word half a period off
+  // as strongly inverted as a collapse is low, it counts as a vanished
+  // frame, and two doubt the delay. On these pairs frames stayed reliable
+  // at 3200 for 15-24 frames past the jump without that.
+  constexpr int kRate = 96000;
+  const int64_t jumpAt = 4 * int64_t(kRate);
+  struct Case {
+    int jump;
+    unsigned seed;
+  };
+  for (const Case& c : {Case{1300, 22}, Case{1100, 35}, Case{800, 23}, Case{640, 17}}) {
+    const Truth truth = [&](int64_t n) { return n < jumpAt ? 3200 : 3200 + c.jump; };
+    const std::vector<RecordedFrame> frames =
+        MeasureTracked(SpeechUnderAChord(truth, kRate, c.seed, 5.0), kDefaultMode, 1024, kMeasureMaxDelayMs);
+    int64_t lastWrong = jumpAt;
+    for (const RecordedFrame& frame : frames) {
+      const int64_t first = FirstTestSample(frame), last = first + int64_t(frame.count) - 1;
+      if (IsReliable(frame) && truth(first) != frame.delay && truth(last) != frame.delay)
+        lastWrong = std::max(lastWrong, last);
+    }
+    EXPECT_LE(lastWrong - jumpAt, kRate / 16) << "jump " << c.jump << ", seed " << c.seed;
+  }
+}
