@@ -89,6 +89,18 @@ TEST_F(HostChannelTest, SilenceAndQuietSignalsAreNamedInsteadOfNoCorrelation) {
     // A chance peak is no estimate of a delay.
     EXPECT_EQ(run.out.find("last estimate"), std::string::npos) << c.arguments << "\n" << run.out;
   }
+  // A test too quiet for most of the search's blocks, whose peaks then
+  // stand above chance: the estimate comes with the reason it was not taken.
+  const std::vector<float> speech = SpeechLike(3 * kMeasureRate, kMeasureRate, 6);
+  std::vector<float> faint(speech.size(), 0.0f);
+  for (size_t n = 500; n < faint.size(); ++n) faint[n] = std::round(0.002f * speech[n - 500]);
+  Write("loud_ref.wav", speech, 1);
+  Write("faint_copy.wav", faint, 1);
+  const HostRun faintRun = Run("loud_ref.wav faint_copy.wav");
+  ASSERT_EQ(faintRun.exitCode, 0) << faintRun.err;
+  EXPECT_NE(faintRun.out.find("(last estimate "), std::string::npos) << faintRun.out;
+  EXPECT_NE(faintRun.out.find("): the test is too quiet for the delay search (peak at -"), std::string::npos)
+      << faintRun.out;
   const HostRun other = Run("--channel 1 ref_silent0.wav test_silent0.wav");
   EXPECT_NE(other.out.find("Delay found: 400 samples"), std::string::npos) << other.out;
 }

@@ -100,6 +100,8 @@ void RunReport::PrintChannelSwap(ChannelSwap swap) const {
   }
 }
 
+bool RunReport::NoneReliable() const { return m_reliable == 0; }
+
 bool RunReport::NothingCorrelated() const {
   return m_reliable == 0 && std::abs(m_last.quality) < kChanceQuality && m_plan.lengthFrames >= m_plan.searchSamples;
 }
@@ -137,6 +139,12 @@ void RunReport::PrintNoDelay(const std::string& noCorrelation, bool rivalPeaks) 
     // A chance peak is no estimate; name the level that explains it, if one does.
     std::fprintf(m_out, "No reliable delay found: %s.\n",
                  noCorrelation.empty() ? "the signals do not correlate" : noCorrelation.c_str());
+  else if (!noCorrelation.empty())
+    // A side below the search's gate leaves even a clear peak, or rival
+    // ones, without the data they need: that is the reason to give.
+    std::fprintf(m_out, "No reliable delay found within +-%d ms (last estimate %d samples, %.3f ms, at quality %d): %s.\n",
+                 p.maxDelayMs, m_last.delaySamples, Ms(m_last.delaySamples, p.sampleRate), m_last.quality,
+                 noCorrelation.c_str());
   else if (rivalPeaks)
     // Any of the rival delays could be the one: naming one would be a guess.
     std::fprintf(m_out,

@@ -24,7 +24,10 @@ class RunReport {
   // Whether files long enough to search never gave a reliable delay nor
   // more than a chance correlation.
   bool NothingCorrelated() const;
-  // `noCorrelation`: why the signals do not correlate, when known;
+  // No frame of the run was reliable.
+  bool NoneReliable() const;
+  // `noCorrelation`: why the signals do not correlate, or why a clear peak
+  // had too little data (a side too quiet for the search), when known;
   // `rivalPeaks`: the search saw peaks as strong at more than one delay;
   // `moved`: where the delay found at the start stopped holding, or null.
   void PrintSummary(bool levelAlign, const std::string& noCorrelation, bool rivalPeaks,

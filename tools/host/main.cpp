@@ -120,7 +120,7 @@ int MeasureAndReport(const HostOptions& options, const MeasurementPlan& plan, FI
   progress.Finish();
 
   if (!options.csvFile.empty() && !csv.Commit(&error)) return Fail(error);
-  const std::string why = report.NothingCorrelated()
+  const std::string why = report.NoneReliable()
                               ? ExplainNoCorrelation(request.referenceFile, request.testFile, plan.channel,
                                                      plan.channels, plan.frameLength, plan.searchBlock)
                               : std::string();
