@@ -67,6 +67,8 @@ TEST_F(HostCommandTest, AnInvertedTestIsFoundWithANegativeQuality) {
   const HostRun run = Run("ref.wav inverted.wav --csv frames.csv");
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_NE(run.out.find("Delay found: 1234 samples"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nPolarity: the test is inverted"), std::string::npos) << run.out;
+  EXPECT_EQ(Run("ref.wav test.wav").out.find("Polarity"), std::string::npos);
   std::istringstream csv(ReadAll(m_dir.File("frames.csv")));
   std::string line;
   std::getline(csv, line);

@@ -42,6 +42,7 @@ void RunReport::Add(const FrameLine& line) {
   if ((line.status & 0xFFFF) == 1) {
     ++m_reliable;
     ++m_reliableDelays[line.delaySamples];
+    if (line.quality < 0) ++m_reliableInverted;
   }
   m_last = line;
   if (m_lines == FrameLines::Every) {
@@ -202,6 +203,9 @@ void RunReport::PrintSummary(bool levelAlign, const std::string& noCorrelation, 
     if (m_reliableDelays.size() > 1)
       std::fprintf(m_out, "The reliable delay varied between %d and %d samples.\n", m_reliableDelays.begin()->first,
                    m_reliableDelays.rbegin()->first);
+    // Only the frames' quality shows the sign; a summary read alone would hide it.
+    if (2 * m_reliableInverted > m_reliable)
+      std::fprintf(m_out, "Polarity: the test is inverted (its reliable frames correlate negatively)\n");
   }
   if (moved != nullptr) PrintMove(*moved);
   PrintLengths();
