@@ -540,45 +540,57 @@ TEST(DelayCheckFiles, AStepBetweenLooksIsCaughtByTheFramesThemselves) {
   }
 }
 
-TEST(DelayCheckFiles, UnderNoiseAStepOfAFewSamplesIsCaughtWithinAFewFrames) {
-  // Noise in the test lowers every frame's correlation and scatters it; a
-  // step of 3 samples lowers each frame less than that scatter's tail, but
-  // every frame from the step on. The looks come up to 4 s apart.
-  const int rate = 16000;
-  const uint32_t frameLength = 512;
-  const std::vector<float> x = SpeechLike(size_t(rate) * 20, rate, 3);
+// A test that holds `x` late by `from` until `stepAt` (in its own count) and
+// by `to` after, under hiss `belowDb` dB below the speech, measured without
+// the tracker: how far past the step the last frame reliable off the truth
+// ends (0: none), and the share of all frames that are reliable.
+struct StepOutcome {
+  int64_t wrongPast = 0;
+  double reliable = 0.0;
+};
+StepOutcome MeasureStepUnderHiss(const std::vector<float>& x, int rate, unsigned hissSeed, double belowDb,
+                                 int64_t stepAt, int from, int to, uint32_t frameLength) {
   double power = 0.0;
   for (float v : x) power += double(v) * v;
   power /= double(x.size());
-  // 20 dB below the speech (the noise's own level is 1000).
-  const float level = float(std::sqrt(power / 100.0)) / 1000.0f;
-  const std::vector<float> hiss = Noise(x.size(), 5, 1000.0f);
-  const int64_t stepAt = int64_t(rate) * 10;  // in the test's count
+  const float level = float(std::sqrt(power / std::pow(10.0, belowDb / 10.0))) / 1000.0f;  // the noise's own level is 1000
+  const std::vector<float> hiss = Noise(x.size(), hissSeed, 1000.0f);
+  const auto truth = [&](int64_t n) { return n < stepAt ? from : to; };
+  FilePair pair;
+  pair.rate = rate;
+  pair.reference = x;
+  pair.test.assign(x.size(), 0.0f);
+  for (int64_t n = 0; n < int64_t(x.size()); ++n) {
+    const int64_t m = n - truth(n);
+    pair.test[size_t(n)] = level * hiss[size_t(n)] + (m >= 0 ? x[size_t(m)] : 0.0f);
+  }
+  const MeasurementOutcome outcome = MeasureFiles(pair, DefaultMode, false, frameLength);
+  EXPECT_NE(outcome.goResult, 0);
+  size_t reliable = 0;
+  int64_t lastWrongEnd = stepAt;
+  for (const RecordedFrame& frame : outcome.frames) {
+    const int64_t end = int64_t(frame.samplePosition), first = end - int64_t(frame.count);
+    const bool isReliable = (frame.status & 0xFFFF) == DELAY_STATUS_RELIABLE;
+    if (isReliable) ++reliable;
+    if (isReliable && truth(first) != frame.delay && truth(end - 1) != frame.delay)
+      lastWrongEnd = std::max(lastWrongEnd, end);
+  }
+  return {lastWrongEnd - stepAt, outcome.frames.empty() ? 0.0 : double(reliable) / double(outcome.frames.size())};
+}
+
+TEST(DelayCheckFiles, UnderNoiseAStepOfAFewSamplesIsCaughtWithinAFewFrames) {
+  // Noise in the test, 20 dB under the speech, lowers every frame's
+  // correlation and scatters it; a step of 3 samples lowers each frame less
+  // than that scatter's tail, but every frame from the step on. The looks
+  // come up to 4 s apart.
+  const int rate = 16000;
+  const std::vector<float> x = SpeechLike(size_t(rate) * 20, rate, 3);
   for (const int to : {400, 403}) {
-    FilePair pair;
-    pair.rate = rate;
-    pair.reference = x;
-    pair.test.assign(x.size(), 0.0f);
-    auto truth = [&](int64_t n) { return n < stepAt ? 400 : to; };
-    for (int64_t n = 0; n < int64_t(x.size()); ++n) {
-      const int64_t m = n - truth(n);
-      pair.test[size_t(n)] = level * hiss[size_t(n)] + (m >= 0 ? x[size_t(m)] : 0.0f);
-    }
-    const MeasurementOutcome outcome = MeasureFiles(pair, DefaultMode, false, frameLength);
-    ASSERT_NE(outcome.goResult, 0);
-    size_t reliable = 0;
-    int64_t lastWrongEnd = stepAt;
-    for (const RecordedFrame& frame : outcome.frames) {
-      const int64_t end = int64_t(frame.samplePosition), first = end - int64_t(frame.count);
-      const bool isReliable = (frame.status & 0xFFFF) == DELAY_STATUS_RELIABLE;
-      if (isReliable) ++reliable;
-      if (isReliable && truth(first) != frame.delay && truth(end - 1) != frame.delay)
-        lastWrongEnd = std::max(lastWrongEnd, end);
-    }
-    EXPECT_LE(lastWrongEnd - stepAt, int64_t(rate) / 8) << "400 -> " << to;
+    const StepOutcome outcome = MeasureStepUnderHiss(x, rate, 5, 20.0, int64_t(rate) * 10, 400, to, 512);
+    EXPECT_LE(outcome.wrongPast, int64_t(rate) / 8) << "400 -> " << to;
     // The constant twin stays reliable.
     if (to == 400) {
-      EXPECT_GT(double(reliable), 0.9 * double(outcome.frames.size()));
+      EXPECT_GT(outcome.reliable, 0.9);
     }
   }
 }
@@ -595,41 +607,14 @@ TEST(DelayCheckFiles, UnderHissLoudFramesAtChanceDoubtAFarStepWithinHalfARun) {
     int rate, from, to;
     unsigned seed;
   } cases[] = {{44100, 1470, 1000, 11}, {44100, 1470, 700, 12}, {48000, 960, 480, 15}, {96000, 1920, 900, 20}};
-  const uint32_t frameLength = 1024;
   for (const Case& c : cases) {
     const std::vector<float> x = SpeechLike(size_t(c.rate) * 16, c.rate, c.seed);
-    double power = 0.0;
-    for (float v : x) power += double(v) * v;
-    power /= double(x.size());
-    const float level = float(std::sqrt(power / 10.0)) / 1000.0f;  // the noise's own level is 1000
-    const std::vector<float> hiss = Noise(x.size(), c.seed + 1, 1000.0f);
-    const int64_t stepAt = int64_t(c.rate) * 8;  // in the test's count
-    for (const bool steps : {true, false}) {
-      const auto truth = [&](int64_t n) { return n < stepAt || !steps ? c.from : c.to; };
-      FilePair pair;
-      pair.rate = c.rate;
-      pair.reference = x;
-      pair.test.assign(x.size(), 0.0f);
-      for (int64_t n = 0; n < int64_t(x.size()); ++n) {
-        const int64_t m = n - truth(n);
-        pair.test[size_t(n)] = level * hiss[size_t(n)] + (m >= 0 ? x[size_t(m)] : 0.0f);
-      }
-      const MeasurementOutcome outcome = MeasureFiles(pair, DefaultMode, false, frameLength);
-      ASSERT_NE(outcome.goResult, 0);
-      size_t reliable = 0;
-      int64_t lastWrongEnd = stepAt;
-      for (const RecordedFrame& frame : outcome.frames) {
-        const int64_t end = int64_t(frame.samplePosition), first = end - int64_t(frame.count);
-        const bool isReliable = (frame.status & 0xFFFF) == DELAY_STATUS_RELIABLE;
-        if (isReliable) ++reliable;
-        if (isReliable && truth(first) != frame.delay && truth(end - 1) != frame.delay)
-          lastWrongEnd = std::max(lastWrongEnd, end);
-      }
-      if (steps)
-        EXPECT_LE(lastWrongEnd - stepAt, int64_t(c.rate) / 16) << c.rate << ": " << c.from << " -> " << c.to;
-      else
-        EXPECT_GT(double(reliable), 0.9 * double(outcome.frames.size())) << c.rate << ": " << c.from;
-    }
+    const int64_t stepAt = int64_t(c.rate) * 8;
+    EXPECT_LE(MeasureStepUnderHiss(x, c.rate, c.seed + 1, 10.0, stepAt, c.from, c.to, 1024).wrongPast,
+              int64_t(c.rate) / 16)
+        << c.rate << ": " << c.from << " -> " << c.to;
+    EXPECT_GT(MeasureStepUnderHiss(x, c.rate, c.seed + 1, 10.0, stepAt, c.from, c.from, 1024).reliable, 0.9)
+        << c.rate << ": " << c.from;
   }
 }
 
@@ -808,39 +793,54 @@ TEST(DelayCheckFiles, AConstantDelayUnderAnEchoStaysReliableOnEveryFrameBothFile
 
 }  // namespace
 
+namespace {
+
+// Voiced speech at 96 kHz, 3200 late, under a chord 5 dB below it in the
+// test; 4 s in, the delay jumps by `jump`. How far past the jump the last
+// frame reliable off the truth ends (0: none), and the share of the frames
+// from the first second to the jump that are reliable.
+struct JumpOutcome {
+  int64_t wrongPast = 0;
+  double reliableBefore = 0.0;
+};
+constexpr int kJumpRate = 96000;
+JumpOutcome MeasureJumpUnderAChord(int jump, unsigned seed) {
+  const int64_t jumpAt = 4 * int64_t(kJumpRate);
+  const Truth truth = [&](int64_t n) { return n < jumpAt ? 3200 : 3200 + jump; };
+  const std::vector<RecordedFrame> frames =
+      MeasureTracked(SpeechUnderAChord(truth, kJumpRate, seed, 5.0), kDefaultMode, 1024, kMeasureMaxDelayMs);
+  int64_t lastWrong = jumpAt;
+  int before = 0, reliableBefore = 0;
+  for (const RecordedFrame& frame : frames) {
+    const int64_t first = FirstTestSample(frame), last = first + int64_t(frame.count) - 1;
+    if (first >= kJumpRate && last < jumpAt) {
+      ++before;
+      reliableBefore += IsReliable(frame) ? 1 : 0;
+    }
+    if (IsReliable(frame) && truth(first) != frame.delay && truth(last) != frame.delay)
+      lastWrong = std::max(lastWrong, last);
+  }
+  return {lastWrong - jumpAt, before > 0 ? double(reliableBefore) / before : 0.0};
+}
+
+}  // namespace
+
 TEST(DelayCheckFiles, AJumpToALookAlikeUnderAChordIsDoubtedByTheFramesThemselves) {
-  // Voiced speech at 96 kHz, 3200 late, under a chord 5 dB below it in the
-  // test; 4 s in, the delay jumps by a period or two of the voice, where a
-  // word still pairs with itself at the delay left. Among the frames that
-  // collapse come frames that pair it inverted, half a period off: they
-  // count toward the run that doubts the delay (without that, frames stay
-  // reliable at 3200 0.6-2.2 s past the jump). Before the jump the frames
-  // stay reliable.
-  constexpr int kRate = 96000;
-  const int64_t jumpAt = 4 * int64_t(kRate);
+  // The jump is a period or two of the voice, where a word still pairs
+  // with itself at the delay left. Among the frames that collapse come
+  // frames that pair it inverted, half a period off: they count toward
+  // the run that doubts the delay (without that, frames stay reliable at
+  // 3200 0.6-2.2 s past the jump). Before the jump the frames stay reliable.
   struct Case {
     int jump;
     unsigned seed;
   };
   for (const Case& c : {Case{640, 18}, Case{1300, 24}, Case{1100, 37}, Case{960, 27}}) {
-    const Truth truth = [&](int64_t n) { return n < jumpAt ? 3200 : 3200 + c.jump; };
-    const std::vector<RecordedFrame> frames =
-        MeasureTracked(SpeechUnderAChord(truth, kRate, c.seed, 5.0), kDefaultMode, 1024, kMeasureMaxDelayMs);
-    int64_t lastWrong = jumpAt;
-    int before = 0, reliableBefore = 0;
-    for (const RecordedFrame& frame : frames) {
-      const int64_t first = FirstTestSample(frame), last = first + int64_t(frame.count) - 1;
-      if (first >= kRate && last < jumpAt) {
-        ++before;
-        reliableBefore += IsReliable(frame) ? 1 : 0;
-      }
-      if (IsReliable(frame) && truth(first) != frame.delay && truth(last) != frame.delay)
-        lastWrong = std::max(lastWrong, last);
-    }
+    const JumpOutcome outcome = MeasureJumpUnderAChord(c.jump, c.seed);
     // What the run of a tenth of a second and the quiet frames it goes on
     // through take.
-    EXPECT_LE(lastWrong - jumpAt, kRate / 4) << "jump " << c.jump << ", seed " << c.seed;
-    EXPECT_GE(double(reliableBefore), 0.95 * before) << "jump " << c.jump << ", seed " << c.seed;
+    EXPECT_LE(outcome.wrongPast, kJumpRate / 4) << "jump " << c.jump << ", seed " << c.seed;
+    EXPECT_GE(outcome.reliableBefore, 0.95) << "jump " << c.jump << ", seed " << c.seed;
   }
 }
 
@@ -849,22 +849,10 @@ TEST(DelayCheckFiles, FramesPairingAWordInvertedAfterAJumpWeighAsVanished) {
   // as strongly inverted as a collapse is low, it counts as a vanished
   // frame, and two doubt the delay. On these pairs frames stayed reliable
   // at 3200 for 15-24 frames past the jump without that.
-  constexpr int kRate = 96000;
-  const int64_t jumpAt = 4 * int64_t(kRate);
   struct Case {
     int jump;
     unsigned seed;
   };
-  for (const Case& c : {Case{1300, 22}, Case{1100, 35}, Case{800, 23}, Case{640, 17}}) {
-    const Truth truth = [&](int64_t n) { return n < jumpAt ? 3200 : 3200 + c.jump; };
-    const std::vector<RecordedFrame> frames =
-        MeasureTracked(SpeechUnderAChord(truth, kRate, c.seed, 5.0), kDefaultMode, 1024, kMeasureMaxDelayMs);
-    int64_t lastWrong = jumpAt;
-    for (const RecordedFrame& frame : frames) {
-      const int64_t first = FirstTestSample(frame), last = first + int64_t(frame.count) - 1;
-      if (IsReliable(frame) && truth(first) != frame.delay && truth(last) != frame.delay)
-        lastWrong = std::max(lastWrong, last);
-    }
-    EXPECT_LE(lastWrong - jumpAt, kRate / 16) << "jump " << c.jump << ", seed " << c.seed;
-  }
+  for (const Case& c : {Case{1300, 22}, Case{1100, 35}, Case{800, 23}, Case{640, 17}})
+    EXPECT_LE(MeasureJumpUnderAChord(c.jump, c.seed).wrongPast, kJumpRate / 16) << "jump " << c.jump << ", seed " << c.seed;
 }
