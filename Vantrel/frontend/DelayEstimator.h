@@ -50,9 +50,8 @@ struct StretchSums {
 // scatter of the frames that held (Strayed, CFrameSpread), or correlating
 // clearly against the search's sign (Collapsed), or collapsed to chance
 // where its level over the noise and the test's gain would let it pair
-// clearly, or pairing inverted as strongly as a collapse is low (Vanished:
-// weighs more than one Collapsed frame, as no quiet word under a
-// background looks like that).
+// clearly (Vanished: weighs more than one Collapsed frame, as no quiet
+// word under a background looks like that).
 enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired, Strayed, Vanished };
 
 class FRONT_END_INTERNAL CDelayEstimator {

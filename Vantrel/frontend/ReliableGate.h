@@ -127,8 +127,7 @@
 //     frames correlating far below what their level and the test's gain
 //     let them reach or clearly against the search's sign, two frames
 //     at chance that their level and that gain would let correlate
-//     at CDelayEstimator::kClearReach or pairing inverted as strongly as
-//     half the search's correlation, or one frame
+//     at CDelayEstimator::kClearReach, or one frame
 //     falling short of its level's reach far
 //     outside the spread the frames before it learned, or three in a row
 //     well outside it, CFrameSpread)

@@ -844,15 +844,57 @@ TEST(DelayCheckFiles, AJumpToALookAlikeUnderAChordIsDoubtedByTheFramesThemselves
   }
 }
 
-TEST(DelayCheckFiles, FramesPairingAWordInvertedAfterAJumpWeighAsVanished) {
-  // The same kind of pairs: where a frame pairs the word half a period off
-  // as strongly inverted as a collapse is low, it counts as a vanished
-  // frame, and two doubt the delay. On these pairs frames stayed reliable
-  // at 3200 for 15-24 frames past the jump without that.
-  struct Case {
-    int jump;
-    unsigned seed;
-  };
-  for (const Case& c : {Case{1300, 22}, Case{1100, 35}, Case{800, 23}, Case{640, 17}})
-    EXPECT_LE(MeasureJumpUnderAChord(c.jump, c.seed).wrongPast, kJumpRate / 16) << "jump " << c.jump << ", seed " << c.seed;
+TEST(DelayCheckFiles, UnderRumbleOnBothSidesAConstantDelayStaysReliable) {
+  // Rumble (integrated noise) in both signals, independent: where speech
+  // is quiet, a frame pairs the two rumbles, whose correlation over a frame
+  // scatters far wider than 6 / sqrt(n), inverted as often as not. Frames
+  // against the search's sign weigh as collapsed ones only: weighed as
+  // vanished, two of them doubted this constant delay again and again
+  // (reliable on 235 and 353 of 515 frames on two of these).
+  const int rate = 44100;
+  for (const unsigned seed : {2u, 4u, 6u}) {
+    const std::vector<float> x = SpeechLike(size_t(rate) * 12, rate, seed);
+    double power = 0.0;
+    for (float v : x) power += double(v) * v;
+    power /= double(x.size());
+    const auto rumble = [&](unsigned noiseSeed, double belowDb) {
+      const std::vector<float> white = Noise(x.size(), noiseSeed, 1000.0f);
+      std::vector<double> out(x.size(), 0.0);
+      double outPower = 0.0;
+      for (size_t n = 1; n < x.size(); ++n) {
+        out[n] = 0.999 * out[n - 1] + white[n];
+        outPower += out[n] * out[n];
+      }
+      const double gain = std::sqrt(power / (outPower / double(x.size()))) * std::pow(10.0, -belowDb / 20.0);
+      for (double& v : out) v *= gain;
+      return out;
+    };
+    const std::vector<double> testRumble = rumble(seed + 50, 0.0), refRumble = rumble(seed + 90, 20.0);
+    const int delay = rate / 20;
+    FilePair pair;
+    pair.rate = rate;
+    pair.reference.resize(x.size());
+    pair.test.assign(x.size(), 0.0f);
+    for (size_t n = 0; n < x.size(); ++n) {
+      pair.reference[n] = float(std::round(x[n] + refRumble[n]));
+      const double speech = n >= size_t(delay) ? -double(x[n - delay]) : 0.0;
+      pair.test[n] = float(std::clamp(std::round(speech + testRumble[n]), -32768.0, 32767.0));
+    }
+    const MeasurementOutcome outcome = MeasureFiles(
+        pair,
+        [](SYSPARA& sys) {
+          DefaultMode(sys);
+          sys.levelPara.invertOnNegative = 1;
+        },
+        false, 1024);
+    ASSERT_NE(outcome.goResult, 0);
+    size_t reliable = 0, wrong = 0;
+    for (const RecordedFrame& frame : outcome.frames) {
+      if ((frame.status & 0xFFFF) != DELAY_STATUS_RELIABLE) continue;
+      ++reliable;
+      if (frame.delay != delay) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << seed;
+    EXPECT_GT(double(reliable), 0.85 * double(outcome.frames.size())) << seed;
+  }
 }
