@@ -424,14 +424,19 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   const double scatter = ShortStretchScatter(levelReach, samples);
   if (learns && m_spread.Strayed(shortfall, scatter)) return FrameAtDelay::Strayed;
   const double collapse = CDelayCheck::kCollapse * std::fabs(double(quality)) / 100.0;
-  double gainReach = 1.0;
+  // The test's level over what the pair's gain makes of the reference's:
+  // below 1 the test holds more (a background), above it less (a band of
+  // the reference's that a filter left out of the test).
+  double gainRatio = 1.0;
   if (m_pairedAa > 0.0 && frame.bb > 0.0)
-    gainReach = std::min(gainReach, std::fabs(m_pairedAb) / m_pairedAa * std::sqrt(frame.aa / frame.bb));
+    gainRatio = std::fabs(m_pairedAb) / m_pairedAa * std::sqrt(frame.aa / frame.bb);
+  const double gainReach = std::min(1.0, gainRatio);
   if (FrameBelow(frame, samples, std::min(collapse, gainReach))) {
-    // Loud on both sides, at the gain the pair has shown, and yet nothing
-    // of a pair: a background or a room lowers what such a frame reaches,
-    // they do not take it to chance.
-    const bool couldPairClearly = std::min(levelReach, gainReach) >= kClearReach;
+    // Loud on both sides, each at the level the pair's gain makes of the
+    // other's, and yet nothing of a pair: a background or a room lowers
+    // what such a frame reaches, they do not take it to chance.
+    const bool couldPairClearly =
+        levelReach >= kClearReach && gainRatio >= kClearReach && gainRatio <= 1.0 / kClearReach;
     if (judgement != OwnJudgement::AtSearchDelay && couldPairClearly &&
         MagnitudeCorrelation(frame) < ChanceCorrelation(samples))
       return FrameAtDelay::Vanished;

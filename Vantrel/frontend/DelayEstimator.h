@@ -49,9 +49,11 @@ struct StretchSums {
 // or, without the tracker, falling short of its reach far outside the
 // scatter of the frames that held (Strayed, CFrameSpread), or correlating
 // clearly against the search's sign (Collapsed), or collapsed to chance
-// where its level over the noise and the test's gain would let it pair
-// clearly (Vanished: weighs more than one Collapsed frame, as no quiet
-// word under a background looks like that).
+// where its level over the noise would let it pair clearly and its test
+// holds what the pair's gain makes of the reference, neither a
+// background's more nor a filtered band's less (Vanished: weighs more
+// than one Collapsed frame, as no quiet word under a background looks
+// like that).
 enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired, Strayed, Vanished };
 
 class FRONT_END_INTERNAL CDelayEstimator {
@@ -200,8 +202,10 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // Without a re-check, the newest frame at the delay found, on its own
   // samples (see FrameAtDelay). The frame feeds each signal's floor.
   static constexpr uint32_t kLeastJudgedSamples = 512;
-  // The correlation a frame's level over the noise and the test's gain must
-  // let it reach at the least for a collapse to chance to say Vanished.
+  // The correlation a frame's level over the noise must let it reach at
+  // the least for a collapse to chance to say Vanished, and how near its
+  // test's level must come to what the pair's gain makes of the
+  // reference's (this share of it, or that much above).
   static constexpr double kClearReach = 0.8;
   // The samples one judgement of frames of `frameLength` reads.
   static uint32_t JudgedStretch(uint32_t frameLength) { return std::max(frameLength, kLeastJudgedSamples); }

@@ -126,8 +126,9 @@
 //     silent test that holds nothing of it, a tenth of a second of
 //     frames correlating far below what their level and the test's gain
 //     let them reach or clearly against the search's sign, two frames
-//     at chance that their level and that gain would let correlate
-//     at CDelayEstimator::kClearReach, or one frame
+//     at chance that their level would let correlate at
+//     CDelayEstimator::kClearReach and whose test holds about what that
+//     gain makes of the reference, or one frame
 //     falling short of its level's reach far
 //     outside the spread the frames before it learned, or three in a row
 //     well outside it, CFrameSpread)

@@ -248,3 +248,40 @@ TEST_F(DelayEstimatorTest, BlocksFromBeforeAPauseAreNotRenewedPastALookAlike) {
 }
 
 }  // namespace
+
+// Without the tracker, a frame's own samples at the delay found. After
+// quiet frames (the signals' noise) and loud ones pairing the test at 0.4
+// of the reference, a loud frame that correlates at chance has vanished
+// where the test holds what that gain makes of the reference; where it
+// holds far less (the reference's energy in a band a filter left out of
+// the test), it has only collapsed: weighed as vanished, such frames of a
+// constant delay through a telephone band doubted it.
+TEST(DelayEstimatorFrames, AFrameAtChanceVanishesOnlyWhereTheTestHoldsWhatThePairsGainMakesOfTheReference) {
+  constexpr int kLength = 4096;
+  constexpr uint32_t kJudged = 1024;
+  CDelayConfirmation confirmation;
+  CDelayEstimator estimator(confirmation);
+  estimator.RestoreResult(0, 95.0f);
+  confirmation.Confirm(0, 95.0f);
+  unsigned seed = 100;
+  // The newest kJudged samples of both rings: the reference, and the test
+  // as `gain` of it plus unrelated noise of `other`'s level.
+  const auto judge = [&](float level, float gain, float other) {
+    const std::vector<float> ref = Noise(kJudged, seed++, level);
+    const std::vector<float> noise = Noise(kJudged, seed++, other);
+    std::vector<float> refRing(kLength, 0.0f), testRing(kLength, 0.0f);
+    for (uint32_t n = 0; n < kJudged; ++n) {
+      refRing[n] = ref[n];
+      testRing[n] = gain * ref[n] + noise[n];
+    }
+    const EstimationBlocks blocks{refRing.data(), int(kJudged), testRing.data(), int(kJudged), kLength, 1e9f, 1e9f};
+    return estimator.JudgeUntrackedFrame(blocks, kJudged, false);
+  };
+  for (int k = 0; k < 4; ++k) judge(10.0f, 0.4f, 10.0f);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(judge(3000.0f, 0.4f, 30.0f), FrameAtDelay::Holds) << k;
+  EXPECT_EQ(judge(3000.0f, 0.0f, 0.4f * 3000.0f), FrameAtDelay::Vanished);
+  EXPECT_EQ(judge(3000.0f, 0.0f, 0.4f * 3000.0f / 6.0f), FrameAtDelay::Collapsed);
+  // A background as loud as the pair's share of the test lowers what a
+  // frame reaches: at chance, it has collapsed.
+  EXPECT_EQ(judge(3000.0f, 0.0f, 2.0f * 0.4f * 3000.0f), FrameAtDelay::Collapsed);
+}
