@@ -104,6 +104,7 @@ void CDelayCheck::Clear() {
   m_failed = false;
   m_doubted = false;
   m_collapsedRun = 0;
+  m_vanishedInRun = false;
   m_move = DelayMove{};
   m_look = Look{};
   m_interval = 0;
@@ -495,14 +496,18 @@ void CDelayCheck::NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameE
   switch (frame) {
     case FrameAtDelay::Quiet: return;  // a run goes on through a quiet reference
     // One frame correlating by chance past a step does not end the run.
-    case FrameAtDelay::Holds: m_collapsedRun /= 2; return;
+    case FrameAtDelay::Holds:
+      m_collapsedRun /= 2;
+      m_vanishedInRun = false;
+      return;
+    // A vanished frame is a collapsed one; a second in the same run, with
+    // no frame holding between them, doubts the delay at once.
+    case FrameAtDelay::Vanished:
+      if (m_vanishedInRun) m_collapsedRun = std::max(m_collapsedRun, m_collapsedRunLimit);
+      m_vanishedInRun = true;
+      [[fallthrough]];
     case FrameAtDelay::Collapsed:
       m_collapsedRun += samples;
-      if (m_collapsedRun >= m_collapsedRunLimit) Doubt(frameEnd);
-      return;
-    // Two such frames doubt the delay, however short.
-    case FrameAtDelay::Vanished:
-      m_collapsedRun += std::max<int64_t>(samples, (m_collapsedRunLimit + 1) / 2);
       if (m_collapsedRun >= m_collapsedRunLimit) Doubt(frameEnd);
       return;
     case FrameAtDelay::Unpaired:

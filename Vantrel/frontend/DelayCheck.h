@@ -131,9 +131,9 @@ class FRONT_END_INTERNAL CDelayCheck {
   // signed).
   void Note(const EstimationBlocks& blocks, int delay, float quality, SampleSpan searchBlocks);
   // The newest frame's own samples at the delay, `samples` long, ending
-  // at `frameEnd` (aligned): an unpaired frame, or a run of collapsed ones
-  // kCollapsedRunSeconds long (a vanished frame counts half of it), doubts
-  // the delay. Doubted, the frames say
+  // at `frameEnd` (aligned): an unpaired frame, a run of collapsed ones
+  // kCollapsedRunSeconds long, or two vanished frames in one run (no frame
+  // holding between them), doubts the delay. Doubted, the frames say
   // uncertain until a look that begins after the doubt holds; that look
   // starts at once.
   void NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameEnd);
@@ -267,6 +267,7 @@ class FRONT_END_INTERNAL CDelayCheck {
   CLookAlikes m_lookAlikes;  // of the looks begun after a doubt
   int64_t m_collapsedRun = 0;  // samples of frames collapsed in a row
   int64_t m_collapsedRunLimit = 0;
+  bool m_vanishedInRun = false;  // a vanished frame since a frame last held
   DelayMove m_move;
   int64_t m_searchEnd = 0;
   int64_t m_searchFirst = 0;

@@ -443,6 +443,42 @@ TEST(DelayCheck, VouchesBeyondTheSearchOnlyOnceALookIsJudged) {
   EXPECT_EQ(silent.firstUnvouched, 12800 - 300);
 }
 
+TEST(DelayCheck, TwoVanishedFramesDoubtTheDelayOnlyWithinOneRunOfCollapsedFrames) {
+  // Frames' verdicts as the state machine hands them on, well within the
+  // search's blocks (no look is due there) and after their first.
+  using F = FrameAtDelay;
+  struct Case {
+    std::vector<F> frames;
+    bool doubted;
+  } cases[] = {
+      {{F::Vanished, F::Vanished}, true},
+      {{F::Vanished, F::Collapsed, F::Quiet, F::Vanished}, true},
+      // A frame that holds between them: each stands alone, as a quiet word
+      // under a background might (a band-passed pair over rumble).
+      {{F::Vanished, F::Holds, F::Vanished}, false},
+      {{F::Vanished, F::Collapsed, F::Holds, F::Collapsed, F::Vanished}, false},
+      // Collapsed frames alone need a tenth of a second (1600 samples here).
+      {{F::Collapsed, F::Collapsed, F::Collapsed}, false},
+      {{F::Collapsed, F::Collapsed, F::Collapsed, F::Collapsed}, true},
+  };
+  constexpr uint32_t kFrameSamples = 512;
+  const std::vector<float> signal = SmoothNoise(40000);
+  for (const Case& c : cases) {
+    CDelayCheck check;
+    ASSERT_TRUE(check.Configure(4096, 16000));
+    const Ring ring = RingFrom(signal, 20000, 32768);
+    EstimationBlocks blocks;
+    blocks.refRing = blocks.testRing = const_cast<float*>(ring.data.data());
+    blocks.refEnd = blocks.testEnd = ring.end;
+    blocks.ringLength = 32768;
+    blocks.streamEnd = 20000;
+    check.Note(blocks, 0, 95.0f, SampleSpan{0, 1000000});
+    int64_t end = 20000;
+    for (const F frame : c.frames) check.NoteFrame(frame, kFrameSamples, end += kFrameSamples);
+    EXPECT_EQ(!check.Holds(end), c.doubted) << &c - cases;
+  }
+}
+
 // A file pair whose test lags the reference by lag(m) = lag0 + rate * m at
 // reference sample m, by linear interpolation.
 FilePair DriftingPair(const std::vector<float>& ref, double lag0, double perSample) {
@@ -595,18 +631,18 @@ TEST(DelayCheckFiles, UnderNoiseAStepOfAFewSamplesIsCaughtWithinAFewFrames) {
   }
 }
 
-TEST(DelayCheckFiles, UnderHissLoudFramesAtChanceDoubtAFarStepWithinHalfARun) {
+TEST(DelayCheckFiles, UnderHissTwoLoudFramesAtChanceInARunDoubtAFarStep) {
   // Hiss 10 dB under the speech in the test: a quiet word's frames fall
   // toward chance at the right delay, so collapsed frames doubt the delay
   // only as a run of a tenth of a second. Past a step far beyond the
-  // speech's lobe, frames whose level and the pair's gain would let them
-  // correlate at 0.8 correlate at chance: two of them doubt it (without
-  // that, frames stayed reliable at the old delay 0.17-0.3 s past these
-  // steps). The constant twins stay reliable.
+  // speech's lobe, frames whose level would let them correlate at 0.8,
+  // their test at the pair's gain, correlate at chance: two of them in one
+  // run doubt it (without that, frames stayed reliable at the old delay
+  // 0.1-0.3 s past these steps). The constant twins stay reliable.
   struct Case {
     int rate, from, to;
     unsigned seed;
-  } cases[] = {{44100, 1470, 1000, 11}, {44100, 1470, 700, 12}, {48000, 960, 480, 15}, {96000, 1920, 900, 20}};
+  } cases[] = {{44100, 1470, 1000, 11}, {44100, 1470, 700, 12}, {48000, 960, 480, 15}, {96000, 1920, 3000, 22}};
   for (const Case& c : cases) {
     const std::vector<float> x = SpeechLike(size_t(c.rate) * 16, c.rate, c.seed);
     const int64_t stepAt = int64_t(c.rate) * 8;
