@@ -414,8 +414,7 @@ class CCorrelatorSet::HeldBlocks {
   }
   int32_t Held() const { return m_held; }
   bool At(int32_t age, int64_t d, float* out) const {
-    const float* vector =
-        age < int32_t(kHistoryBlocks) ? (d >= 0 ? m_ahead[age] : m_behind[age]) : LookUp(age, d >= 0);
+    const float* vector = age < int32_t(kHistoryBlocks) ? (d >= 0 ? m_ahead[age] : m_behind[age]) : LookUp(age, d >= 0);
     const int64_t lag = m_reach - (d >= 0 ? d : -d);
     if (vector == nullptr || lag < 0) return false;
     *out = m_side * vector[lag];

@@ -653,7 +653,8 @@ int CDelayEstimator::PickPrecision(const CORRRESULT& pick, bool atOneDelay) {
   // is a flat sharpened lobe's (noise in the band the signal lacks).
   constexpr int32_t kLobeLeftOpen = 2;
   const auto offset = [&](int32_t top) {
-    if (top == pick.delay || !m_recheckSet.BlocksSharpenAt(top, pick.delay, pick.quality, CCorrelatorSet::kSharpenErrors))
+    if (top == pick.delay ||
+        !m_recheckSet.BlocksSharpenAt(top, pick.delay, pick.quality, CCorrelatorSet::kSharpenErrors))
       return 0;
     return std::abs(top - pick.delay);
   };

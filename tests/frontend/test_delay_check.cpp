@@ -589,7 +589,8 @@ StepOutcome MeasureStepUnderHiss(const std::vector<float>& x, int rate, unsigned
   double power = 0.0;
   for (float v : x) power += double(v) * v;
   power /= double(x.size());
-  const float level = float(std::sqrt(power / std::pow(10.0, belowDb / 10.0))) / 1000.0f;  // the noise's own level is 1000
+  // The noise's own level is 1000.
+  const float level = float(std::sqrt(power / std::pow(10.0, belowDb / 10.0))) / 1000.0f;
   const std::vector<float> hiss = Noise(x.size(), hissSeed, 1000.0f);
   const auto truth = [&](int64_t n) { return n < stepAt ? from : to; };
   FilePair pair;

@@ -1,7 +1,8 @@
 // The start-up search's delay on voiced speech under a strong echo: half a
 // second of blocks can peak a sample or two off the delay the whole signal
 // peaks at, and the search's first pick that does not improve carries that
-// stretch's bias unless a longer stretch settles it.
+// stretch's bias unless a longer stretch settles it. And under hiss, where
+// the sharpened lobe the search places a close echo's delay by is flat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,9 +172,9 @@ FilePair HissedPair(int rate, int seconds, unsigned seed, int delay, double belo
 // Hiss in the test only, 6-10 dB under speech that holds nothing above
 // 3.5 kHz. The sharpened correlation weighs the band where only the hiss
 // is: its lobe is flat, and its top wandered 3-37 samples off the delay
-// (the search said 637, 919, 877, 954, 1911 on these pairs, and the check
-// then left no frame reliable). Block by block it tops nowhere clearly
-// above the plain top, which stays.
+// (the search said 637, 919, 877, 954, 1911 on these pairs, a few frames
+// were reliable there, and the check then left none reliable). Block by
+// block it tops nowhere clearly above the plain top, which stays.
 TEST(SearchSettle, UnderHissAFlatSharpenedLobeLeavesTheDelayAtThePlainTop) {
   struct Case {
     int rate;

@@ -143,7 +143,8 @@ void RunReport::PrintNoDelay(const std::string& noCorrelation, bool rivalPeaks) 
   else if (!noCorrelation.empty())
     // A side below the search's gate leaves even a clear peak, or rival
     // ones, without the data they need: that is the reason to give.
-    std::fprintf(m_out, "No reliable delay found within +-%d ms (last estimate %d samples, %.3f ms, at quality %d): %s.\n",
+    std::fprintf(m_out,
+                 "No reliable delay found within +-%d ms (last estimate %d samples, %.3f ms, at quality %d): %s.\n",
                  p.maxDelayMs, m_last.delaySamples, Ms(m_last.delaySamples, p.sampleRate), m_last.quality,
                  noCorrelation.c_str());
   else if (rivalPeaks)

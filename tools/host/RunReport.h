@@ -54,7 +54,7 @@ class RunReport {
 
   int64_t m_frames = 0;
   int64_t m_reliable = 0;
-  int64_t m_reliableInverted = 0;  // reliable frames of negative quality
+  int64_t m_reliableInverted = 0;               // reliable frames of negative quality
   std::map<int32_t, int64_t> m_reliableDelays;  // bounded by the search range
   FrameLine m_last;
 
