@@ -446,12 +446,17 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   // for the delay themselves. A frame correlating clearly against the
   // sign the search found (the confirmation keeps only its size) has lost
   // the pair: past a jump on voiced speech the old delay pairs a word with
-  // itself half a period off. It weighs no more than a collapsed frame:
-  // under a narrow-band background (rumble on both sides) frames scatter
-  // far wider than 6 / sqrt(n), and invert by chance.
-  if (judgement != OwnJudgement::AtSearchDelay && m_result != nullptr && m_result->quality != 0.0f && testHolds &&
-      SignedCorrelation(frame, m_result->quality) <= -ChanceCorrelation(samples))
-    return FrameAtDelay::Collapsed;
+  // itself half a period off. Inverted as strongly as a collapse is low,
+  // it has vanished, where its inversion is one the word's own pair could
+  // make: no more than the pair's gain lets it reach (twice that, for a
+  // frame's own gain). Beyond it, it is a narrow-band background's chance,
+  // which scatters far wider than 6 / sqrt(n) (rumble on both sides).
+  if (judgement != OwnJudgement::AtSearchDelay && m_result != nullptr && m_result->quality != 0.0f && testHolds) {
+    const double inverted = -SignedCorrelation(frame, m_result->quality);
+    const bool ownWord = inverted <= 2.0 * gainReach;
+    if (ownWord && inverted >= std::max(collapse, ChanceCorrelation(samples))) return FrameAtDelay::Vanished;
+    if (inverted >= ChanceCorrelation(samples)) return FrameAtDelay::Collapsed;
+  }
   if (!testHolds) return FrameAtDelay::Holds;
   if (learns) {
     const bool runBelow = m_spread.EndsRunBelow(shortfall, scatter);

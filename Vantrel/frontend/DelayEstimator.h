@@ -51,9 +51,9 @@ struct StretchSums {
 // clearly against the search's sign (Collapsed), or collapsed to chance
 // where its level over the noise would let it pair clearly and its test
 // holds what the pair's gain makes of the reference, neither a
-// background's more nor a filtered band's less (Vanished: weighs more
-// than one Collapsed frame, as no quiet word under a background looks
-// like that).
+// background's more nor a filtered band's less, or pairing inverted as
+// strongly as a collapse is low (Vanished: weighs more than one Collapsed
+// frame, as no quiet word under a background looks like that).
 enum class FrameAtDelay { Quiet, Holds, Collapsed, Unpaired, Strayed, Vanished };
 
 class FRONT_END_INTERNAL CDelayEstimator {

@@ -128,7 +128,9 @@
 //     let them reach or clearly against the search's sign, two frames
 //     at chance that their level would let correlate at
 //     CDelayEstimator::kClearReach and whose test holds about what that
-//     gain makes of the reference, no frame holding between them, or one frame
+//     gain makes of the reference, or pairing the word inverted as
+//     strongly as half the search's correlation (within what that gain
+//     lets them), no frame holding between them, or one frame
 //     falling short of its level's reach far
 //     outside the spread the frames before it learned, or three in a row
 //     well outside it, CFrameSpread)

@@ -884,10 +884,10 @@ TEST(DelayCheckFiles, AJumpToALookAlikeUnderAChordIsDoubtedByTheFramesThemselves
 TEST(DelayCheckFiles, UnderRumbleOnBothSidesAConstantDelayStaysReliable) {
   // Rumble (integrated noise) in both signals, independent: where speech
   // is quiet, a frame pairs the two rumbles, whose correlation over a frame
-  // scatters far wider than 6 / sqrt(n), inverted as often as not. Frames
-  // against the search's sign weigh as collapsed ones only: weighed as
-  // vanished, two of them doubted this constant delay again and again
-  // (reliable on 235 and 353 of 515 frames on two of these).
+  // scatters far wider than 6 / sqrt(n), inverted as often as not, and far
+  // beyond what the pair's gain lets a frame reach. Such frames have only
+  // collapsed: as vanished ones, two of them doubted this constant delay
+  // again and again (reliable on 235 and 353 of 515 frames on two of these).
   const int rate = 44100;
   for (const unsigned seed : {2u, 4u, 6u}) {
     const std::vector<float> x = SpeechLike(size_t(rate) * 12, rate, seed);
@@ -934,4 +934,18 @@ TEST(DelayCheckFiles, UnderRumbleOnBothSidesAConstantDelayStaysReliable) {
     EXPECT_EQ(wrong, 0u) << seed;
     EXPECT_GT(double(reliable), 0.85 * double(outcome.frames.size())) << seed;
   }
+}
+
+TEST(DelayCheckFiles, FramesPairingAWordInvertedAfterAJumpHaveVanished) {
+  // The same kind of pairs: where frames pair the word half a period off as
+  // strongly inverted as a collapse is low, two of them in one run doubt
+  // the delay. On these pairs frames stayed reliable at 3200 for 15-24
+  // frames past the jump without that.
+  struct Case {
+    int jump;
+    unsigned seed;
+  };
+  for (const Case& c : {Case{1300, 22}, Case{1100, 35}, Case{800, 23}, Case{640, 17}})
+    EXPECT_LE(MeasureJumpUnderAChord(c.jump, c.seed).wrongPast, kJumpRate / 16)
+        << "jump " << c.jump << ", seed " << c.seed;
 }
