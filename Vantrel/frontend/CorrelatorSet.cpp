@@ -217,13 +217,7 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   m_result.quality = m_peak[bestIndex] * 100.0f;
   if (m_placeInLobe) {
     const float side = absolute ? m_peak[bestIndex] : (sign >= 0.0f ? 1.0f : -1.0f);
-    const int32_t plain = m_result.delay;
-    const int32_t sharp = SharpenedTop(plain, side, relaxed);
-    // Off the plain top only where the blocks, one by one, top there
-    // sharpened: a low signal under broadband noise has a flat sharpened
-    // lobe whose top wanders by samples, where a close echo's shifts
-    // every block's the same way.
-    if (sharp == plain || relaxed != 0 || BlocksSharpenAt(sharp, plain, side, kSharpenErrors)) m_result.delay = sharp;
+    m_result.delay = SharpenedTop(m_result.delay, side, relaxed);
   }
   if (withSecond) {
     // Signed like the first peak, so that both compare with a delay.
@@ -257,7 +251,13 @@ int32_t CCorrelatorSet::SharpenedTop(int32_t delay, float sign, int relaxed, int
     *out = sense * double(vectors[i][size != 0 ? int64_t(m_windowLen) - size : 0]) / double(divisors[i]);
     return true;
   };
-  return radius > 0 ? SharpestWithin(meanAt, delay, radius) : SharpestInLobe(meanAt, delay);
+  const int32_t top = radius > 0 ? SharpestWithin(meanAt, delay, radius) : SharpestInLobe(meanAt, delay);
+  // Off the plain top only where the blocks, one by one, top there
+  // sharpened: a low signal under broadband noise has a flat sharpened
+  // lobe whose top wanders by samples, where a close echo's shifts every
+  // block's the same way. The newest vectors alone leave no blocks to ask.
+  if (relaxed == 0 && top != delay && !BlocksSharpenAt(top, delay, sign, kSharpenErrors)) return delay;
+  return top;
 }
 
 void CCorrelatorSet::FindBestPeak(bool absolute, float sign, bool withSecond, int relaxed, PeakChoice* choice) {

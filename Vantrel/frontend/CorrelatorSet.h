@@ -94,7 +94,8 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // `sign` gives: apart from `delay`, the lobe is a close echo's merged
   // with the direct path's, and the plain peak leans toward the echo.
   // With a `radius`, where the sharpened mean tops within it of `delay`,
-  // past the lobe's ends too (SharpestWithin).
+  // past the lobe's ends too (SharpestWithin). Over the full history, a
+  // top the blocks do not hold one by one (BlocksSharpenAt) leaves `delay`.
   int32_t SharpenedTop(int32_t delay, float sign, int relaxed, int32_t radius = 0);
   // The largest mean correlation's magnitude (percent) of either
   // correlator's full history at a delay more than `apart` samples, and

@@ -655,16 +655,12 @@ int CDelayEstimator::PickPrecision(const CORRRESULT& pick, bool atOneDelay) {
   // as the blocks' own peaks are: a short block of nearly periodic sound
   // parts the direct path's lobe from a higher one a few samples over.
   // A sharpened top the blocks, one by one, do not put above the pick's
-  // is a flat sharpened lobe's (noise in the band the signal lacks).
+  // is a flat sharpened lobe's (noise in the band the signal lacks), and
+  // SharpenedTop leaves the pick there.
   constexpr int32_t kLobeLeftOpen = 2;
-  const auto offset = [&](int32_t top) {
-    if (top == pick.delay ||
-        !m_recheckSet.BlocksSharpenAt(top, pick.delay, pick.quality, CCorrelatorSet::kSharpenErrors))
-      return 0;
-    return std::abs(top - pick.delay);
-  };
-  const int32_t lobe = std::max(offset(m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0)),
-                                offset(m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0, 2 * radius)));
+  const int32_t inLobe = m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0);
+  const int32_t nearby = m_recheckSet.SharpenedTop(pick.delay, pick.quality, 0, 2 * radius);
+  const int32_t lobe = std::max(std::abs(inLobe - pick.delay), std::abs(nearby - pick.delay));
   if (lobe >= kLobeLeftOpen && atOneDelay)
     return std::max<int32_t>(precision, int32_t(CDelayConfirmation::kWithin) + lobe);
   return std::max(precision, lobe);

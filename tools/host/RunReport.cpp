@@ -140,21 +140,18 @@ void RunReport::PrintNoDelay(const std::string& noCorrelation, bool rivalPeaks) 
     // A chance peak is no estimate; name the level that explains it, if one does.
     std::fprintf(m_out, "No reliable delay found: %s.\n",
                  noCorrelation.empty() ? "the signals do not correlate" : noCorrelation.c_str());
-  else if (!noCorrelation.empty())
-    // A side below the search's gate leaves even a clear peak, or rival
-    // ones, without the data they need: that is the reason to give.
-    std::fprintf(m_out,
-                 "No reliable delay found within +-%d ms (last estimate %d samples, %.3f ms, at quality %d): %s.\n",
-                 p.maxDelayMs, m_last.delaySamples, Ms(m_last.delaySamples, p.sampleRate), m_last.quality,
-                 noCorrelation.c_str());
-  else if (rivalPeaks)
+  else if (rivalPeaks && noCorrelation.empty())
     // Any of the rival delays could be the one: naming one would be a guess.
     std::fprintf(m_out,
                  "No reliable delay found: the signal repeats, and the search saw peaks as strong at more than one "
                  "delay, so the delay is open.\n");
   else
-    std::fprintf(m_out, "No reliable delay found within +-%d ms (last estimate %d samples, %.3f ms, at quality %d).\n",
-                 p.maxDelayMs, m_last.delaySamples, Ms(m_last.delaySamples, p.sampleRate), m_last.quality);
+    // The estimate, and the reason where a side is below the search's gate:
+    // that leaves even a clear peak, or rival ones, without the data they need.
+    std::fprintf(m_out,
+                 "No reliable delay found within +-%d ms (last estimate %d samples, %.3f ms, at quality %d)%s%s.\n",
+                 p.maxDelayMs, m_last.delaySamples, Ms(m_last.delaySamples, p.sampleRate), m_last.quality,
+                 noCorrelation.empty() ? "" : ": ", noCorrelation.c_str());
 }
 
 void RunReport::PrintMove(const DelayMoveSeen& move) const {
