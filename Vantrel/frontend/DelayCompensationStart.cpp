@@ -8,6 +8,7 @@
 
 #include "Vantrel/RefusalNote.h"
 #include "Vantrel/SysPara.h"
+#include "Vantrel/frontend/ChannelSwapChoice.h"
 #include "Vantrel/frontend/DelayCompensationImpl.h"
 #include "Vantrel/frontend/SearchSettle.h"
 #include "Vantrel/stages/DelayBuffer.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kSearchActiveBlocks = 500;
 constexpr int kLevelActiveBlocks = 1000;
-constexpr float kSwapRetryBelow = 90.0f;
 
 }  // namespace
 
@@ -98,9 +98,7 @@ void CDelayCompensationImpl::RetrySearchSwapped(HANDLE stopEvent, float* best) {
   const CORRRESULT* second = m_machine.Estimator().Result();
   const float secondQuality = second != nullptr ? second->quality : 0.0f;
   const float firstQuality = first.search.quality;
-  const bool firstWins = (firstQuality > 0.0f && firstQuality > secondQuality) ||
-                         (firstQuality < 0.0f && secondQuality < 0.0f && firstQuality < secondQuality);
-  if (firstWins) {
+  if (!ChannelSwapChoice::SwappedWins(firstQuality, secondQuality)) {
     RestoreSearchOutcome(first);
     m_swapTestChannels = 0;
   } else {
@@ -163,7 +161,7 @@ int CDelayCompensationImpl::RunPreRun(HANDLE stopEvent) {
 
   const bool canRetry = (sys.channels < -1 || sys.channels > 1) && delay.channelSwapAllowed != 0 &&
                         m_machine.Estimator().Result() != nullptr &&
-                        m_machine.Estimator().Result()->quality < kSwapRetryBelow;
+                        ChannelSwapChoice::RetryWorthwhile(m_machine.Estimator().Result()->quality);
   // A search that could not transform found nothing: the start fails.
   const auto failed = [&] {
     if (!m_machine.Estimator().Failed()) return false;

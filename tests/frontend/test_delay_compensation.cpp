@@ -263,6 +263,53 @@ TEST_F(DelayCompensationTest, LevelsOfAFirstRunThatWinsTheSwapRetryAreItsOwn) {
   EXPECT_NEAR(m_sys.levelPara.testPower / testBlock, 1.0, 0.05);
 }
 
+// Channel 1 of each side carries channel 0's material at half its level
+// (a mono source panned), the test `lag` samples late, scaled by `sign`,
+// with noise of the same share on both of its channels.
+void WriteSameMaterialOnBothChannels(const SYSPARA& sys, int lag, float sign, double noiseRms) {
+  const size_t length = 3 * kMeasureRate;
+  const std::vector<float> a = IntegerNoise(length + 4000, 31, 3000.0);
+  const std::vector<float> n0 = IntegerNoise(length, 32, noiseRms);
+  const std::vector<float> n1 = IntegerNoise(length, 33, noiseRms);
+  std::vector<float> reference, test;
+  for (size_t i = 0; i < length; ++i) {
+    const float r = a[2000 + i];
+    const float t = sign * a[2000 + i - lag];
+    reference.insert(reference.end(), {r, 0.5f * r});
+    test.insert(test.end(), {t + n0[i], 0.5f * (t + n1[i])});
+  }
+  const SoundFileSpec spec{kMeasureRate, 2, SoundFileEncoding::Pcm16, "wav"};
+  ASSERT_TRUE(WriteSoundFile(sys.inputPara[0].fileName, spec, reference.data(), int64_t(length)));
+  ASSERT_TRUE(WriteSoundFile(sys.inputPara[1].fileName, spec, test.data(), int64_t(length)));
+}
+
+TEST_F(DelayCompensationTest, TheSwapRetryJudgesTheCorrelationByItsMagnitudeAndKeepsAClearWinOnly) {
+  // The same material on both channels correlates about as well either way
+  // round: the channels are not crossed, upright or inverted. A clean
+  // inverted test correlates far above the retry's 90 % and is not retried.
+  m_sys.levelPara.invertOnNegative = 1;
+  m_sys.channels = 2;
+  for (INPUTPARAEXT& input : m_sys.inputPara) input.wave.channels = 2;
+  for (int d = 0; d < 2; ++d)
+    for (int c = 0; c < 2; ++c) m_sys.routingTable[d][c] = INPUTMUXPARA{d, c};
+  struct Case {
+    float sign;
+    double noiseRms;
+    bool retried;
+  };
+  for (const Case& c : {Case{-1.0f, 0.0, false}, Case{-1.0f, 1800.0, true}, Case{1.0f, 1800.0, true}}) {
+    SCOPED_TRACE(testing::Message() << "sign " << c.sign << ", noise " << c.noiseRms);
+    WriteSameMaterialOnBothChannels(m_sys, 400, c.sign, c.noiseRms);
+    ASSERT_NE(m_compensation->Init(&m_sys, kMeasureFrame, kMeasureFrame), 0);
+    ASSERT_EQ(m_compensation->Start(nullptr), 1);
+    const int32_t status = m_compensation->Machine().Reading().status;
+    EXPECT_EQ((status & DELAY_STATUS_SWAP_RETRIED) != 0, c.retried);
+    EXPECT_EQ(status & DELAY_STATUS_TEST_SWAPPED, 0);
+    EXPECT_EQ(m_compensation->SwapTestChannels(), 0);
+    EXPECT_EQ(m_compensation->Machine().Estimator().Result()->delay, -400);  // the test lags
+  }
+}
+
 TEST_F(DelayCompensationTest, LevelsOfInputsThatEndBeforeABlockAreZero) {
   WriteFiles(100);  // shorter than one frame: no complete block is read
   m_sys.levelPara.levelAlign = 1;

@@ -289,10 +289,11 @@ struct SwapCase {
 bool RetryMarkKept(const SwapCase& c) { return std::fabs(c.expectedSwap == 0 ? c.first : c.swapped) > 0.6; }
 
 // Start's retry with the test channels swapped, and which run stays in
-// force: the first when its quality is positive and above the other's, or
-// when both are negative and it is the more negative.
+// force: negative peaks count by their size, and the swapped run only where
+// it correlates more strongly by more than the search's near-tie margin.
 TEST_F(StateMachineTable, TheSwapRetryKeepsTheBetterRunWhateverTheSign) {
-  const SwapCase cases[] = {{-0.7, -0.5, 0}, {0.3, -0.8, 0}, {-0.3, 0.2, 1}, {0.4, 0.8, 1}, {-0.5, -0.8, 1}};
+  const SwapCase cases[] = {{-0.7, -0.5, 0}, {0.3, -0.8, 1}, {-0.3, 0.2, 0}, {0.4, 0.8, 1},
+                            {-0.5, -0.8, 1}, {0.5, 0.52, 0}, {-0.5, 0.52, 0}};
   for (const SwapCase& c : cases) {
     // Test channel c is r x reference + noise, scaled so the correlation is r.
     const double r[2] = {c.first, c.swapped};
