@@ -188,8 +188,13 @@ void CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, ReliableEvide
   m_searchDelayPaired = holds && steady && pairsClearly;
   // Frames before the search's blocks may hold another delay's pair.
   const bool afterSearchStart = evidence->frame.samples.first >= m_searchDelay.searchBlocks.first;
-  if (!holds || !steady || !afterSearchStart || evidence->frame.delay != m_searchDelay.delay) {
-    m_searchDelayMovedLast = false;
+  const bool away = evidence->frame.delay != m_searchDelay.delay;
+  if (!holds || !steady || !afterSearchStart || away) {
+    // The tracker took the delay elsewhere while the check here holds: as
+    // after the blocks said it moved, coming back takes two frames in a
+    // row. A jump back from a look-alike lands here as one from a chance
+    // peak does.
+    m_searchDelayMovedLast = holds && steady && afterSearchStart && away;
     return;
   }
   const bool rivalOutweighed = m_estimator.FrameOutweighsRival(facts.blocks, m_settings.frameLength,

@@ -63,6 +63,10 @@ TrackReport CDelayTracker::Track(float refEnergy, float testEnergy, const Tracki
     o = pick->secondDelay;
   }
   const bool takes = backToSettled || TakesStep(o, q, v, limits, m_confirmation.SearchPlaced(reading->delay));
+  if (takes && !backToSettled && LandsBesideSettled(reading->delay, o, limits)) {
+    o = limits.settledDelay - reading->delay;
+    q = float(recheck.ValueAtLag(o, 1));
+  }
   const bool stepped = takes && ApplyStep(o, q, limits, reading, &report);
   if (!stepped) reading->quality = QualityPercent(v);
   m_mean.Add(float(reading->quality));
@@ -73,7 +77,7 @@ TrackReport CDelayTracker::Track(float refEnergy, float testEnergy, const Tracki
 bool CDelayTracker::TakesStep(int32_t o, float q, double v, const TrackingLimits& limits, bool placed) const {
   const int64_t step = std::abs(int64_t(o));
   if (o == 0 || step >= limits.maxStep) return false;
-  if (limits.heldBySearchCheck && placed && step <= CDelayConfirmation::kWithin) return false;
+  if (limits.heldBySearchCheck && step <= CDelayConfirmation::kWithin) return false;
   if (limits.heldByOwnSamples && step > CDelayConfirmation::kWithin) return false;
   // Off a delay the search's long blocks placed, a jump further than a
   // drift's step follows only a strong peak: under noise of its own (a
@@ -89,6 +93,13 @@ bool CDelayTracker::TakesStep(int32_t o, float q, double v, const TrackingLimits
          // confirmed delay has been drifting, any gain will do.
          (step <= CDelayConfirmation::kWithin && std::fabs(q) >= kDriftPeak &&
           q > v + (m_confirmation.AlongDrift(o) ? 0.0 : 1.0));
+}
+
+bool CDelayTracker::LandsBesideSettled(int delay, int32_t o, const TrackingLimits& limits) const {
+  const int64_t landing = int64_t(delay) + o;
+  const int64_t off = std::abs(int64_t(limits.settledDelay) - landing);
+  return std::abs(int64_t(o)) > CDelayConfirmation::kWithin && limits.settledDelayStands &&
+         !m_confirmation.Drifting() && off != 0 && off <= CDelayConfirmation::kWithin;
 }
 
 bool CDelayTracker::ApplyStep(int32_t o, float q, const TrackingLimits& limits, DelayReading* reading,

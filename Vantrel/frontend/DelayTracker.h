@@ -5,10 +5,11 @@
 // on through a pause of the signal. Off a delay the search placed it jumps
 // further than a drift's step only to a strong peak: under noise of the
 // signals' own a short block peaks by chance elsewhere. A jump back from
-// such a peak lands where one block peaks, a sample or three off the delay
-// the search placed: once the re-check's mean confirms that delay exactly,
-// the tracker goes back to it. It decides no status but clamped: what it
-// saw is evidence for CReliableGate.
+// such a peak would land where one block peaks, a sample or three off the
+// delay the first search settled: while the sparse check there stands and
+// no drift moves the delay, it lands on that delay, and once the re-check's
+// mean confirms that delay exactly, the tracker goes back to it. It decides
+// no status but clamped: what it saw is evidence for CReliableGate.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ struct TrackingLimits {
   int64_t maxDelay = 0;
   int64_t ringRoom = 0;
   // The sparse check at the delay the search placed vouched for the last
-  // frame there: a drift's step of a few samples along an echo's or a
+  // frame there, whatever confirmation is in force (a re-check may doubt
+  // it since): a drift's step of a few samples along an echo's or a
   // background's broad lobe is not taken (a drift shows in the check).
   bool heldBySearchCheck = false;
   // The sparse check there held for the last frame, whose own samples
@@ -39,7 +41,8 @@ struct TrackingLimits {
   bool heldByOwnSamples = false;
   // The delay the first search settled, while the sparse check there has
   // not failed: a re-check that confirms exactly it a sample or three off
-  // the delay in force takes the delay back to it.
+  // the delay in force takes the delay back to it, and a jump landing a
+  // sample or three off it lands on it.
   bool settledDelayStands = false;
   int settledDelay = 0;
 };
@@ -80,6 +83,9 @@ class FRONT_END_INTERNAL CDelayTracker {
   // the delay kept) is a step to take; `placed` when the delay kept is
   // the one the search placed.
   bool TakesStep(int32_t o, float q, double v, const TrackingLimits& limits, bool placed) const;
+  // A jump of o from `delay` would land a sample or three off the delay
+  // the first search settled, which stands, with no drift measured.
+  bool LandsBesideSettled(int delay, int32_t o, const TrackingLimits& limits) const;
   bool ApplyStep(int32_t o, float q, const TrackingLimits& limits, DelayReading* reading, TrackReport* report);
   bool FollowDriftThroughPause(const TrackingLimits& limits, DelayReading* reading);
 

@@ -155,15 +155,18 @@
 //     newest block disagrees at all, correlate there clearly above chance,
 //     CDelayEstimator::FramePairsAt: just past a step a block under a
 //     chord may peak by chance near the delay), the frame before it said
-//     no such thing (after the blocks said the delay moved, two frames in
-//     a row must agree: just past a step on a held vowel the blocks
-//     alternate between the new delay and a look-alike at the old), and it
+//     no such thing (after the blocks said the delay moved, or the tracker
+//     took the delay elsewhere, two frames in a row must agree: just past
+//     a step on a held vowel the blocks alternate between the new delay
+//     and a look-alike at the old), and it
 //     lies at or after the search's blocks; never in a pause, never beyond
 //     the range, and once a pause was seen only after the re-check's mean
 //     over blocks all from after it peaked within 3 samples of the delay
 //     with no near-tie further off. While it vouches, the tracker takes no
-//     step of 3 samples or less off that delay
-//     (TrackingLimits::heldBySearchCheck); while the check holds there and
+//     step of 3 samples or less off that delay, whatever the re-check
+//     confirmed or doubted since (TrackingLimits::heldBySearchCheck), and
+//     while the check there stands, a jump that would land a sample or three
+//     off it lands on it; while the check holds there and
 //     the frame's own samples pair there clearly, no jump further than that
 //     (TrackingLimits::heldByOwnSamples: a chord or a room lends a short
 //     block chance peaks hundreds of samples off, and a step that far

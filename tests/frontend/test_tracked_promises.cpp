@@ -430,8 +430,11 @@ TEST(TrackedPromises, UnderACloseEchoASearchTheReCheckSentBackToKeepsTheSettledD
   // search the re-check sends back to cannot, and its blocks' lobe leans a
   // sample off, which the re-check's blocks, just as leaned, then confirm
   // as placed exactly (3 frames reliable at 499). While the sparse check at
-  // 500 holds, such a pick is 500. The floors: what the modes reach (0.43,
-  // 0.15, 0.21), less about 0.1 (half, where that is small).
+  // 500 holds, such a pick is 500, and while it vouches for the frames
+  // there the tracker takes no step along the echo's lobe, whatever the
+  // re-check confirmed or doubted since (without that, 0.46 and 0.42 with
+  // the tracker). The floors: what the modes reach (0.37, 0.57, 0.57),
+  // less about 0.05-0.1.
   constexpr int kRate = 16000;
   constexpr size_t kDelay = 500, kEcho = 12;
   const Truth truth = [](int64_t) { return int(kDelay); };
@@ -443,7 +446,7 @@ TEST(TrackedPromises, UnderACloseEchoASearchTheReCheckSentBackToKeepsTheSettledD
     const double late = n >= kDelay + kEcho ? pair.reference[n - kDelay - kEcho] : 0.0;
     pair.test[n] = float(std::round(0.6 * (pair.reference[n - kDelay] + 0.9 * late)));
   }
-  const Twin whole{"past the first second", kRate, kToEnd, {0.33, 0.07, 0.1}};
+  const Twin whole{"past the first second", kRate, kToEnd, {0.33, 0.5, 0.5}};
   for (size_t m = 0; m < kModes; ++m) {
     const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m], 1000);
     EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
@@ -470,6 +473,30 @@ TEST(TrackedPromises, UnderAChordAtAHighRateTheTrackerComesBackToTheDelayTheSear
     const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
     EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
     ExpectShare(frames, m, whole, "");
+  }
+}
+
+TEST(TrackedPromises, UnderAChordAtAHighRateAJumpBackLandsOnTheSettledDelay) {
+  // Voiced speech at 96 kHz, 3200 late throughout, under a steady chord 5 dB
+  // below it in the test. Jumps back from chance peaks would land where one
+  // block peaks, a sample off, and the frames there say uncertain until a
+  // re-check's mean confirms 3200 exactly: 69-76 frames a sample or three
+  // off on these signals. While the sparse check at 3200 stands, a jump
+  // landing that near lands on it.
+  constexpr int kRate = 96000;
+  const Truth truth = [](int64_t) { return 3200; };
+  for (const unsigned seed : {18u, 21u}) {
+    const FilePair pair = SpeechUnderAChord(truth, kRate, seed, 5.0);
+    for (size_t m = 0; m < kModes; ++m) {
+      const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
+      EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name << ", seed " << seed;
+      const auto beside = std::count_if(frames.begin(), frames.end(), [](const RecordedFrame& frame) {
+        const int off = std::abs(frame.delay - 3200);
+        return off >= 1 && off <= 3;
+      });
+      EXPECT_EQ(beside, 0) << kTrackedModes[m].name << ", seed " << seed;
+      ExpectShare(frames, m, Twin{"past the first second", kRate, kToEnd, {0.65, 0.6, 0.6}}, "");
+    }
   }
 }
 
@@ -503,14 +530,17 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
   // the blocks that find the new delay. A frame whose newest block
   // disagrees at all pairs at the delay clearly or is not vouched for, and
   // after the blocks said the delay moved, one frame's agreement does not
-  // restore the witness. The tracker, held at the delay while the frame's
-  // own samples pair there, follows once the check no longer holds.
+  // restore the witness, nor does it where the tracker comes back to the
+  // delay left from elsewhere (jump 640, seed 24: wandering past the step,
+  // it lands back at 3200 where the frame pairs with a look-alike). The
+  // tracker, held at the delay while the frame's own samples pair there,
+  // follows once the check no longer holds.
   constexpr int kRate = 96000;
   struct Case {
     int jump;
     unsigned seed;
   };
-  for (const Case& c : {Case{1100, 17}, Case{640, 19}, Case{800, 19}, Case{1100, 18}}) {
+  for (const Case& c : {Case{1100, 17}, Case{640, 19}, Case{800, 19}, Case{1100, 18}, Case{640, 24}}) {
     const Truth truth = [&](int64_t n) { return n < 4 * kRate ? 3200 : 3200 + c.jump; };
     const FilePair pair = SpeechUnderAChord(truth, kRate, c.seed, 5.0);
     for (size_t m = 0; m < kModes; ++m) {
