@@ -50,6 +50,42 @@ int32_t ReachWithin(int64_t lags, uint32_t length) {
   return int32_t(std::clamp<int64_t>(most, 0, CDelayCheck::kMaxEchoReach));
 }
 
+// The test's energy over the block's even samples at each lag, as the sums
+// of AddBlockSums pair them: test sample j + kLags - lag pairs with
+// reference sample j at lag `lag`, and entry k holds lag kLags - k, over
+// test samples k, k + 2, ... (each entry slides its neighbour's by one).
+void TestEnergiesByEntry(const float* testEven, const float* testOdd, int32_t half, double (&bbByEntry)[kLagCount]) {
+  for (int k = 0; k < 2; ++k) {
+    const float* side = k == 0 ? testEven : testOdd;
+    bbByEntry[k] = duvuvDotF32(side, side, half);
+    for (int e = k + 2, m = 1; e < kLagCount; e += 2, ++m) {
+      const double leaving = side[m - 1], entering = side[m - 1 + half];
+      bbByEntry[e] = std::max(0.0, bbByEntry[e - 2] - leaving * leaving + entering * entering);
+    }
+  }
+}
+
+// The sums of the reference's even samples with the test at each lag
+// (index lag + kLags): even lags against the test's even samples, odd lags
+// against its odd ones. False where the correlation cannot run.
+bool CrossByLag(const float* refEven, const float* testEven, const float* testOdd, int32_t half,
+                double (&cross)[kLagCount]) {
+  const int32_t halfStretch = half + kLags;
+  // The correlation's vector passes take lags four at a time; the lags
+  // left over cost less as dot products than as its one-lag sums.
+  constexpr int kInPasses = kLags / 4 * 4;
+  float evenSums[kInPasses], oddSums[kInPasses];
+  if (duvuvCrossCorrF32(0, refEven, half, testEven, halfStretch, evenSums, kInPasses, 0) != 0 ||
+      duvuvCrossCorrF32(0, refEven, half, testOdd, halfStretch, oddSums, kInPasses, 0) != 0)
+    return false;
+  for (int m = 0; m <= kLags; ++m) {
+    const bool inPasses = m < kInPasses;
+    cross[kLagCount - 1 - 2 * m] = inPasses ? evenSums[m] : duvuvDotF32(refEven, testEven + m, half);
+    if (m < kLags) cross[kLagCount - 2 - 2 * m] = inPasses ? oddSums[m] : duvuvDotF32(refEven, testOdd + m, half);
+  }
+  return true;
+}
+
 }  // namespace
 
 CDelayCheck::~CDelayCheck() {
@@ -326,36 +362,16 @@ void CDelayCheck::AddBlockSums(const float* ref, const float* test, float sign, 
   // Single precision is ample for where a peak lies: the sums of a block
   // carry a relative error far below the differences between lags.
   const double aa = duvuvDotF32(refEven, refEven, half);
-  // Test sample j + kLags - lag pairs with reference sample j at lag `lag`:
-  // entry k of the sums holds lag kLags - k, over test samples k, k + 2, ...
   double bbByEntry[kLagCount];
-  for (int k = 0; k < 2; ++k) {
-    const float* side = k == 0 ? testEven : testOdd;
-    bbByEntry[k] = duvuvDotF32(side, side, half);
-    for (int e = k + 2, m = 1; e < kLagCount; e += 2, ++m) {
-      const double leaving = side[m - 1], entering = side[m - 1 + half];
-      bbByEntry[e] = std::max(0.0, bbByEntry[e - 2] - leaving * leaving + entering * entering);
-    }
-  }
+  TestEnergiesByEntry(testEven, testOdd, half, bbByEntry);
   // As the search, a block counts only with energy in both signals.
   const double least = DELAY_SEARCH_BLOCK_ENERGY_PER_SAMPLE * double(half);
   if (aa <= least || bbByEntry[kLags] <= least) {
     if (aa > least) ++look->referenceOnly;
     return;
   }
-  // The correlation's vector passes take lags four at a time; the lags
-  // left over cost less as dot products than as its one-lag sums.
-  constexpr int kInPasses = kLags / 4 * 4;
-  float evenSums[kInPasses], oddSums[kInPasses];
-  if (duvuvCrossCorrF32(0, refEven, half, testEven, halfStretch, evenSums, kInPasses, 0) != 0 ||
-      duvuvCrossCorrF32(0, refEven, half, testOdd, halfStretch, oddSums, kInPasses, 0) != 0)
-    return;
   double cross[kLagCount], energies[kLagCount];
-  for (int m = 0; m <= kLags; ++m) {
-    const bool inPasses = m < kInPasses;
-    cross[kLagCount - 1 - 2 * m] = inPasses ? evenSums[m] : duvuvDotF32(refEven, testEven + m, half);
-    if (m < kLags) cross[kLagCount - 2 - 2 * m] = inPasses ? oddSums[m] : duvuvDotF32(refEven, testOdd + m, half);
-  }
+  if (!CrossByLag(refEven, testEven, testOdd, half, cross)) return;
   for (int k = 0; k < kLagCount; ++k) energies[kLagCount - 1 - k] = bbByEntry[k];
   look->Add(aa, cross, energies, sign);
   if (autocorrLags > 0)
