@@ -5,6 +5,7 @@
 // either sign.
 #pragma once
 
+#include "Vantrel/frontend/DelayEstimator.h"
 #include "Vantrel/frontend/FrontEndInternal.h"
 
 namespace ChannelSwapChoice {
@@ -16,7 +17,7 @@ constexpr float kRetryBelow = 90.0f;
 // two peaks apart. A test carrying the same material on both channels
 // correlates about as well either way round, and its channels are not
 // crossed.
-constexpr float kClearlyBetter = 5.0f;
+constexpr float kClearlyBetter = float(CDelayEstimator::kNearTiePoints);
 
 // The first run's quality leaves room for a crossed pair.
 FRONT_END_INTERNAL bool RetryWorthwhile(float firstQuality);

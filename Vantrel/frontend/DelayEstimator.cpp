@@ -27,8 +27,6 @@ constexpr double kNewestStrongPeak = 80.0;
 constexpr double kOneSided = 4.0;
 // The least (1 - rho^2) a frame's correlation is taken to scatter by.
 constexpr double kFrameSpreadFloor = 0.1;
-// Points (percent) within which a search's rival peak is a near-tie.
-constexpr double kNearTiePoints = 5.0;
 // Standard errors of the blocks' mean by which the correlation at the
 // delay must fall to count as fallen.
 constexpr double kFallErrors = 2.0;
@@ -101,7 +99,7 @@ namespace {
 // away on a held vowel) that the blocks cannot tell from the delay.
 bool NearTieApartFrom(CCorrelatorSet& set, int32_t delay, float quality) {
   const double rival = set.BestApartFrom(delay, int32_t(CDelayConfirmation::kDriftStep));
-  return rival >= std::fabs(double(quality)) - kNearTiePoints;
+  return rival >= std::fabs(double(quality)) - CDelayEstimator::kNearTiePoints;
 }
 
 }  // namespace

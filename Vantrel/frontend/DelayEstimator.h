@@ -138,6 +138,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // the delay in force and the re-check's five monitor entries. While the
   // search runs (`state` DELCOMP_CALCDELAY) a re-check only confirms.
   int Recheck(const EstimationBlocks& blocks, uint32_t frameLength, int state, int* quality, MONITORDATA* monitor);
+  // Points (percent) within which a search's rival peak is a near-tie: the
+  // search cannot tell two peaks that close apart.
+  static constexpr double kNearTiePoints = 5.0;
   // The shortest re-check block whose correlation means something: over
   // B samples of unrelated signals a correlation scatters by about
   // 1 / sqrt(B), and a strong peak must stand kSignificance such errors
