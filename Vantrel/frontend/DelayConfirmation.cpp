@@ -40,7 +40,8 @@ void CDelayConfirmation::Confirm(int delay, float quality, ConfirmedBy by, Sampl
   // peak's wander measure no drift: no drift spread them, and their mean
   // tops on a merged lobe, whose top wanders with the stretch.
   if (m_precision <= kWithin || !atOneDelay) {
-    m_drift.Confirmation(double(delay) - double(m_placedDelay), double(m_framesSincePlaced), double(kDriftStep));
+    if (m_drift.Confirmation(double(delay) - double(m_placedDelay), double(m_framesSincePlaced), double(kDriftStep)))
+      m_driftFromPrecision = m_precision;
     m_placedDelay = delay;
     m_framesSincePlaced = 0;
   }

@@ -100,8 +100,14 @@ class FRONT_END_INTERNAL CDelayConfirmation {
     return {m_rechecking && DriftResolved(), DriftPerFrame() / samples, DriftErrorPerFrame() / samples};
   }
   // The drift's rate stands above its own error: each end of the span
-  // measured is placed within about a sample.
-  double DriftErrorPerFrame() const { return 2.0 / std::max(m_drift.Frames(), 1.0); }
+  // measured is placed within its confirmation's precision, and no closer
+  // than about a sample. Under a close echo a re-check's blocks lean a
+  // sample or three off the search's placement, no further than they
+  // spread: that is no drift.
+  double DriftErrorPerFrame() const {
+    const double ends = double(std::max(1, m_driftFromPrecision) + std::max(1, m_precision));
+    return ends / std::max(m_drift.Frames(), 1.0);
+  }
   bool DriftResolved() const { return Drifting() && std::fabs(DriftPerFrame()) > DriftErrorPerFrame(); }
   // How far the delay a re-check confirmed in this frame, exactly and
   // with no drift measured, lies from `delay` in force: a sample or three,
@@ -180,6 +186,8 @@ class FRONT_END_INTERNAL CDelayConfirmation {
   // The last confirmation whose blocks placed the delay, and the frames since.
   int m_placedDelay = 0;
   uint32_t m_framesSincePlaced = 0;
+  // The precision of the confirmation the drift's measure started from.
+  int m_driftFromPrecision = 0;
   // The end of the newest blocks that placed the delay no closer than
   // m_unplacedPrecision: confirmations over any of them carry it.
   int64_t m_unplacedEnd = 0;

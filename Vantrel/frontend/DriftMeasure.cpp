@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-void CDriftMeasure::Confirmation(double moved, double frames, double restartBeyond) {
+bool CDriftMeasure::Confirmation(double moved, double frames, double restartBeyond) {
   if (!m_known || std::fabs(moved - PerFrame() * frames) > restartBeyond) {
     m_known = true;
     m_samples = 0.0;
     m_frames = 0.0;
-    return;
+    return true;
   }
   m_samples += moved;
   m_frames += frames;
@@ -15,6 +15,7 @@ void CDriftMeasure::Confirmation(double moved, double frames, double restartBeyo
     m_samples *= 0.5;
     m_frames *= 0.5;
   }
+  return false;
 }
 
 bool CDriftMeasure::Along(int offset) const {

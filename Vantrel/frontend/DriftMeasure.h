@@ -14,8 +14,8 @@ class FRONT_END_INTERNAL CDriftMeasure {
 
   // A confirmation `moved` samples on from the last one, `frames` frames
   // after it. The first after Forget, or one further than `restartBeyond`
-  // samples off the drift so far, starts the measure anew.
-  void Confirmation(double moved, double frames, double restartBeyond);
+  // samples off the drift so far, starts the measure anew: true then.
+  bool Confirmation(double moved, double frames, double restartBeyond);
   // The next confirmation starts the measure anew.
   void Forget() { m_known = false; }
 

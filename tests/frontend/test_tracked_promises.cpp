@@ -186,7 +186,10 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   // signal the re-check's peak lies a sample or three off, the tracker
   // stepping after it. The delay placed stays where the blocks put it,
   // and where the re-check cannot resolve it, the sparse check at the
-  // delay the search placed still vouches for it.
+  // delay the search placed still vouches for it. Seed 36, gain 0.5: a
+  // re-check's blocks leaning 3 samples off the search's placement, spread
+  // 2 samples themselves, measured no drift (2 frames reliable at 1598 when
+  // a move of more than 2 samples counted as one, whatever the spread).
   // The floors: what each mode reached when they were set, less about 0.1
   // (half, where that is small).
   struct Case {
@@ -197,7 +200,7 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   constexpr int64_t kDelay = 1600, kEcho = 48;
   for (const Case c : {Case{31, 0.9, {0.32, 0.12, 0.12}}, Case{32, 0.5, {0.86, 0.66, 0.66}},
                        Case{32, 0.9, {0.18, 0.03, 0.0}}, Case{33, 0.9, {0.32, 0.15, 0.15}},
-                       Case{34, 0.5, {0.86, 0.56, 0.6}}}) {
+                       Case{34, 0.5, {0.86, 0.56, 0.6}}, Case{36, 0.5, {0.85, 0.7, 0.7}}}) {
     FilePair pair;
     pair.reference = SpeechLike(10 * kMeasureRate, kMeasureRate, c.seed);
     pair.test.assign(pair.reference.size(), 0.0f);
@@ -264,11 +267,16 @@ TEST(TrackedPromises, ADriftThatStopsOrTurnsInAPauseIsNotPredictedOn) {
   // 1000 ppm for 4 s of speech, then 1.5 s of silence; at its start the
   // drift stops, or turns the other way. Frames carried through the pause
   // by the drift measured, and those after it, hold within 3 of the truth.
+  // The floors: what the modes reach after the pause, less about 0.1 (before
+  // it, the confirmations of the drift move no further than their own
+  // spread for most of the 3 s; 0.007 of those frames are reliable).
   const int64_t pauseFrom = 4 * kMeasureRate;
   std::vector<float> reference = SpeechLike(8 * kMeasureRate, kMeasureRate, 19);
   reference.insert(reference.begin() + pauseFrom, size_t(3 * kMeasureRate / 2), 0.0f);
-  const Twin before{"the drift before the pause", kMeasureRate, pauseFrom, {0.0, 0.05, 0.05}};
+  const int64_t resumes = pauseFrom + 3 * kMeasureRate / 2;
   for (const double after : {0.0, -1e-3}) {
+    const Twin past = after == 0.0 ? Twin{"after the pause", resumes, kToEnd, {0.67, 0.77, 0.77}}
+                                   : Twin{"after the pause", resumes, kToEnd, {0.0, 0.44, 0.42}};
     Truth truth;
     const FilePair pair = PairAlong(
         reference, kMeasureRate,
@@ -281,7 +289,7 @@ TEST(TrackedPromises, ADriftThatStopsOrTurnsInAPauseIsNotPredictedOn) {
     for (size_t m = 0; m < kModes; ++m) {
       const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
       EXPECT_EQ(WrongReliable(frames, truth, 3), "") << kTrackedModes[m].name << where;
-      ExpectShare(frames, m, before, where);
+      ExpectShare(frames, m, past, where);
     }
   }
 }
