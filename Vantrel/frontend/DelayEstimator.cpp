@@ -216,6 +216,12 @@ StretchSums CDelayEstimator::PairedSums(const EstimationBlocks& blocks, int dela
                          blocks.ringLength, count);
 }
 
+StretchSums CDelayEstimator::QuickPairedSums(const EstimationBlocks& blocks, int delay, uint32_t count) {
+  const int64_t d = delay;
+  return RingDotSums(blocks.refRing, blocks.refEnd, d < 0 ? -d : 0, blocks.testRing, blocks.testEnd, d > 0 ? d : 0,
+                     blocks.ringLength, count);
+}
+
 StretchSums CDelayEstimator::FrameSums(const EstimationBlocks& blocks, uint32_t frameLength) const {
   return PairedSums(blocks, m_result->delay, frameLength);
 }

@@ -261,6 +261,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   void RestoreResult(int32_t delay, float quality);
   // The sums of the newest `count` samples of both signals paired at `delay`.
   static StretchSums PairedSums(const EstimationBlocks& blocks, int delay, uint32_t count);
+  // The same in single precision, in any order, at well under half the cost.
+  static StretchSums QuickPairedSums(const EstimationBlocks& blocks, int delay, uint32_t count);
   bool SearchHasPeak() const { return m_searchSet.HasPeak(); }
 
   // A search pick of this run had a strong peak with a rival as strong at

@@ -1,6 +1,7 @@
 #include "Vantrel/frontend/SearchSettle.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "Vantrel/DelaySearchRange.h"
 #include "Vantrel/frontend/DelayState.h"
@@ -8,13 +9,13 @@
 
 namespace {
 
-// The candidates are the delays within kSettleBias of the pick; the sums
+// The candidates are the delays within kSettleReach of the pick; the sums
 // reach two delays further on either side, which the twice sharpened
 // correlation of the outer candidates needs.
-constexpr int kCandidates = 2 * kSettleBias + 1;
+constexpr int kCandidates = 2 * kSettleReach + 1;
 constexpr int kFirst = 2;  // the first candidate's sums
 constexpr int kSums = kCandidates + 2 * kFirst;
-constexpr int kPick = kFirst + kSettleBias;  // the pick's sums
+constexpr int kPick = kFirst + kSettleReach;  // the pick's sums
 
 // The sums of a stretch at each candidate delay and two beyond either end.
 struct CandidateSums {
@@ -25,7 +26,15 @@ struct CandidateSums {
   // hold energy at the pick, as a search block must.
   void Add(const EstimationBlocks& blocks, int32_t pick, uint32_t count, CandidateSums* loud) {
     StretchSums frame[kSums];
-    for (int k = 0; k < kSums; ++k) frame[k] = CDelayEstimator::PairedSums(blocks, pick - kPick + k, count);
+    // The collapse's delays and the sums their twice sharpened values read
+    // exactly; the placement's further delays need no more than single
+    // precision, whose error lies far below the differences between lags.
+    for (int k = 0; k < kSums; ++k) {
+      const bool near = std::abs(k - kPick) <= kSettleBias + kFirst;
+      const int delay = pick - kPick + k;
+      frame[k] = near ? CDelayEstimator::PairedSums(blocks, delay, count)
+                      : CDelayEstimator::QuickPairedSums(blocks, delay, count);
+    }
     const double least = DELAY_SEARCH_BLOCK_ENERGY_PER_SAMPLE * double(count);
     const bool isLoud = frame[kPick].aa > least && frame[kPick].bb > least;
     for (CandidateSums* sums : {this, isLoud ? loud : nullptr}) {
@@ -45,32 +54,35 @@ struct CandidateSums {
     return energy > 0.0 ? sign * at[k].ab / std::sqrt(energy) : 0.0;
   }
   // Below the share of `quality` (percent) that says the delay has gone,
-  // at every candidate; a stretch without energy says nothing.
+  // at every delay within kSettleBias of the pick; a stretch without
+  // energy says nothing.
   bool Collapsed(double sign, double quality) const {
     bool any = false;
-    for (int k = kFirst; k < kFirst + kCandidates; ++k) {
+    for (int k = kPick - kSettleBias; k <= kPick + kSettleBias; ++k) {
       if (at[k].aa * at[k].bb <= 0.0) continue;
       any = true;
       if (100.0 * At(k, sign) >= CDelayCheck::kCollapse * quality) return false;
     }
     return any;
   }
-  // The candidate (0 .. kCandidates - 1) correlating best on the side
-  // `sign` gives, plainly or `sharpened` twice (LobePlacement.h: five
-  // seconds of sums bear the second differences' weight on the high
-  // frequencies, where at 96 kHz speech's lobe still merges with a close
-  // echo's once sharpened); -1 where nothing was summed.
-  int Best(double sign, bool sharpened) const {
-    int best = -1;
+  // The offset from the pick, within `reach` of it, of the delay
+  // correlating best on the side `sign` gives, plainly or `sharpened`
+  // twice (LobePlacement.h: five seconds of sums bear the second
+  // differences' weight on the high frequencies, where at 96 kHz speech's
+  // lobe still merges with a close echo's once sharpened); kNone where
+  // nothing was summed.
+  static constexpr int kNone = kCandidates;
+  int Best(double sign, bool sharpened, int reach) const {
+    int best = kNone;
     double bestValue = 0.0;
-    for (int c = 0; c < kCandidates; ++c) {
-      const int k = kFirst + c;
+    for (int offset = -reach; offset <= reach; ++offset) {
+      const int k = kPick + offset;
       if (at[k].aa * at[k].bb <= 0.0) continue;
       const double value =
           sharpened ? SharpenedTwice(At(k - 2, sign), At(k - 1, sign), At(k, sign), At(k + 1, sign), At(k + 2, sign))
                     : At(k, sign);
-      if (best < 0 || value > bestValue) {
-        best = c;
+      if (best == kNone || value > bestValue) {
+        best = offset;
         bestValue = value;
       }
     }
@@ -113,8 +125,8 @@ void SettleSearchDelay(CDelayStateMachine& machine, int sampleRate, const Settle
   // peaked at an edge, leaning the way the delay went, while the later
   // one holds material as it did (a pause with a noise floor correlates
   // nowhere).
-  const int lean = loud[0].Best(sign, false);
-  const bool leaning = (lean == 0 || lean == kCandidates - 1) && AsLoud(loud[1], loud[0]);
+  const int lean = loud[0].Best(sign, false, kSettleBias);
+  const bool leaning = (lean == -kSettleBias || lean == kSettleBias) && AsLoud(loud[1], loud[0]);
   const bool firstGone = loud[0].Collapsed(sign, quality);
   if (loud[1].Collapsed(sign, quality) && (firstGone || leaning)) {
     const int gone = firstGone ? 0 : 1;
@@ -137,9 +149,10 @@ void SettleSearchDelay(CDelayStateMachine& machine, int sampleRate, const Settle
   // The delay goes where the twice sharpened correlation tops, the same
   // over the whole stretch and each half: a close echo leans the plain one
   // off it.
-  const int best = whole.Best(sign, true);
-  const bool inside = best > 0 && best < kCandidates - 1;
-  if (!inside || best == kSettleBias || halves[0].Best(sign, true) != best || halves[1].Best(sign, true) != best)
+  const int best = whole.Best(sign, true, kSettleReach);
+  const bool inside = best > -kSettleReach && best < kSettleReach;
+  if (!inside || best == 0 || halves[0].Best(sign, true, kSettleReach) != best ||
+      halves[1].Best(sign, true, kSettleReach) != best)
     return;
-  machine.SettleSearchAt(delay - kSettleBias + best);
+  machine.SettleSearchAt(delay + best);
 }

@@ -20,7 +20,7 @@ using SettleFrameReader = std::function<bool(EstimationBlocks*)>;
 
 // The machine stands at the search's first pick that did not improve. The
 // frames that follow, kSettleSeconds of them, are correlated in the time
-// domain at the delays within kSettleBias of the pick (and two beyond).
+// domain at the delays within kSettleReach of the pick (and two beyond).
 // Where the correlation sharpened twice (LobePlacement.h: a close echo
 // leans the plain one off the direct path) tops at a delay other than the
 // pick's,
@@ -31,10 +31,11 @@ using SettleFrameReader = std::function<bool(EstimationBlocks*)>;
 // short by the input's end decides on what it holds, a stretch of under a
 // quarter of it not at all.
 //
-// Where the later half of the stretch correlates at no delay of that span
-// above CDelayCheck::kCollapse of the pick's correlation (over its frames
+// Where the later half of the stretch correlates at no delay within
+// kSettleBias of the pick above CDelayCheck::kCollapse of the pick's
+// correlation (over its frames
 // with energy in both signals, as a search block needs), and the earlier
-// half does not either or already peaks at an edge of the span, the delay
+// half does not either or already peaks plainly kSettleBias off it, the delay
 // has left the pick within seconds of the search: its blocks averaged a
 // delay that moves (a drift carries it further across them, or from the
 // first frame to them, than a frame may lie off), or it stepped far right
@@ -45,5 +46,10 @@ using SettleFrameReader = std::function<bool(EstimationBlocks*)>;
 // so the edge alone says nothing.
 constexpr double kSettleSeconds = 5.0;
 constexpr int32_t kSettleBias = 3;
+// How far the twice sharpened top may move the pick: a strong echo a third
+// of a millisecond after the direct path (16 samples at 48 kHz) leans even
+// the search's sharpened lobe 6-8 samples toward it on low-pitched speech,
+// and the direct path must lie inside the span, not at its edge.
+constexpr int32_t kSettleReach = 10;
 FRONT_END_INTERNAL void SettleSearchDelay(CDelayStateMachine& machine, int sampleRate,
                                           const SettleFrameReader& readFrame);

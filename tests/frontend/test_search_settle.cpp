@@ -124,13 +124,18 @@ void ExpectTheDirectPath(const CloseEcho& c, const TrackingMode& mode) {
 // the direct one's, and the plain correlation of every stretch tops a
 // sample or more toward the echo: the search and the settle's plain sums
 // said 1601, 1472, 534, 1603 and 3231 here, and the frames were reliable
-// there. The sharpened correlation tops at the direct path.
+// there. The sharpened correlation tops at the direct path. An echo of 0.9
+// a third of a millisecond on (16 samples at 48 kHz) leaves even the
+// sharpened lobe of the search's blocks flat on low-pitched speech: its
+// pick lay 6-7 samples off (1606, 1607, 1607 on the three such pairs,
+// every frame reliable there), beyond where the settle looked; the twice
+// sharpened correlation of its 5 s tops at the direct path.
 TEST(SearchSettle, AnEchoInsideTheLobeLeavesTheDelayOnTheDirectPath) {
-  for (const CloseEcho& c : {CloseEcho{48000, 20, 17, 1600, 0.8, 48, 1024, 0.6},
-                             CloseEcho{44100, 20, 3, 1470, 0.9, 30, 1024, 0.9},
-                             CloseEcho{16000, 20, 4, 533, 0.9, 8, 512, 0.9},
-                             CloseEcho{48000, 20, 5, 1600, 0.9, 24, 1024, 0.2},
-                             CloseEcho{96000, 15, 9, 3200, 0.85, 60, 1024, 0.1}})
+  for (const CloseEcho& c :
+       {CloseEcho{48000, 20, 17, 1600, 0.8, 48, 1024, 0.6}, CloseEcho{48000, 10, 56, 1600, 0.9, 16, 1024, 0.9},
+        CloseEcho{48000, 10, 69, 1600, 0.9, 16, 1024, 0.9}, CloseEcho{48000, 10, 76, 1600, 0.9, 16, 1024, 0.9},
+        CloseEcho{44100, 20, 3, 1470, 0.9, 30, 1024, 0.9}, CloseEcho{16000, 20, 4, 533, 0.9, 8, 512, 0.9},
+        CloseEcho{48000, 20, 5, 1600, 0.9, 24, 1024, 0.2}, CloseEcho{96000, 15, 9, 3200, 0.85, 60, 1024, 0.1}})
     ExpectTheDirectPath(c, kDefaultMode);
 }
 
