@@ -230,5 +230,8 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   bool m_searchDelayPaired = false;
   // The newest blocks said the delay moved in the last frame judged there.
   bool m_searchDelayMovedLast = false;
+  // The delay the last tracked frame carried, once one has.
+  bool m_lastFrameDelayKnown = false;
+  int m_lastFrameDelay = 0;
   DelayMove m_noMove;
 };

@@ -98,6 +98,17 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
   evidence.inPause = evidence.tracked && m_gate.InPause(AlignedEnd(facts));
   if (evidence.tracked) m_estimator.JudgeFrameAt(facts.blocks, m_settings.frameLength, m_reading.delay);
   evidence.blocksSayOtherwise = m_estimator.NewestBlockDisagrees() || m_estimator.SeesLookAlikes() || track.belowMean;
+  if (evidence.tracked) {
+    // A frame the tracker jumped to (back from elsewhere, onto a delay a
+    // confirmation from before the excursion still names) is vouched for
+    // by the blocks only once one more agrees: landing where one block
+    // peaks, past a step, it may pair with a look-alike.
+    const bool jumped =
+        m_lastFrameDelayKnown && std::abs(m_reading.delay - m_lastFrameDelay) > CDelayConfirmation::kDriftStep;
+    if (jumped) evidence.blocksSayOtherwise = true;
+    m_lastFrameDelay = m_reading.delay;
+    m_lastFrameDelayKnown = true;
+  }
   FrameEvidence& frame = evidence.frame;
   frame.delay = m_reading.delay;
   frame.quality = m_reading.quality;

@@ -15,6 +15,7 @@ void CDelayStateMachine::NewRun() {
   m_searchDelayHeld = false;
   m_searchDelayPaired = false;
   m_searchDelayMovedLast = false;
+  m_lastFrameDelayKnown = false;
 }
 
 void CDelayStateMachine::EnterFirstState(bool compensationOn) {

@@ -95,7 +95,11 @@
 //     closely as the rival correlates: a block of a pitch period or two
 //     cannot tell the two apart, and the mean has the say), nor
 //     peak within 2 points a pitch period either way of it (a held vowel:
-//     a step of one period looks the same), and
+//     a step of one period looks the same), nor (tracked) is the frame the
+//     first at a delay the tracker jumped to, further than a drift's step
+//     from the last frame's (back from an excursion past a step, a
+//     confirmation from before it would vouch for a frame pairing there
+//     with a look-alike), and
 //     neither side of the frame at the delay holds material against
 //     silence on the other (each side against its own level: the re-check
 //     floor of RecheckFloor.h, on the signal's level and noise; a test's

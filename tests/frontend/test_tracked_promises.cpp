@@ -247,7 +247,7 @@ TEST(TrackedPromises, UnderADriftEveryReliableFrameIsWithinThreeSamples) {
   // The tracker's floor at 500 ppm and both modes' at 96 kHz, seed 28,
   // leave out frames a re-check would vouch for over blocks fed at delays
   // on no drift's line: the mean of such blocks places no delay.
-  for (const Case c : {Case{48000, 500.0, 17, {0.0, 0.3, 0.2}}, Case{48000, 1000.0, 17, {0.0, 0.015, 0.015}},
+  for (const Case c : {Case{48000, 500.0, 17, {0.0, 0.28, 0.2}}, Case{48000, 1000.0, 17, {0.0, 0.015, 0.015}},
                        Case{96000, 1000.0, 18, {0.0, 0.28, 0.44}}, Case{96000, 1000.0, 20, {0.0, 0.18, 0.5}},
                        Case{96000, 1000.0, 28, {0.0, 0.23, 0.6}}}) {
     Truth truth;
@@ -327,6 +327,47 @@ TEST(TrackedPromises, AStepInAGapBetweenWordsIsNotHiddenByTheQuietReference) {
     const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
     EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
     for (const Twin& twin : plain) ExpectShare(frames, m, twin, "");
+  }
+}
+
+// Speech-like pairs with white noise in the test and one step of up to 600
+// samples 3-6 s in, drawn from `seed` in this order: 16 kHz at 20 and 6 dB
+// SNR, then 48 kHz at 20 and 6 dB. The pair `at` of these (0-3) and its truth.
+FilePair NoisyStepPair(unsigned seed, int at, Truth* truth) {
+  std::mt19937 draw(seed * 7u + 1u);
+  FilePair pair;
+  int k = 0;
+  for (int rate : {16000, 48000})
+    for (double snr : {20.0, 6.0}) {
+      const int d1 = int(draw() % 2000) + 100;
+      const int jump = int(draw() % 1200) - 600;
+      const int d2 = std::max(50, d1 + (std::abs(jump) < 8 ? 40 : jump));
+      const int64_t stepAt = int64_t(rate) * (3 + int64_t(draw() % 4));
+      *truth = [=](int64_t n) { return n < stepAt ? d1 : d2; };
+      const std::vector<float> speech = SpeechLike(10 * size_t(rate), rate, seed);
+      pair = PairOfTruth(speech, *truth, rate);
+      std::normal_distribution<double> noise(0.0, Rms(speech) * std::pow(10.0, -snr / 20.0));
+      for (float& v : pair.test) v = float(std::clamp(std::round(v + noise(draw)), -32768.0, 32767.0));
+      if (k++ == at) return pair;
+    }
+  return pair;
+}
+
+TEST(TrackedPromises, AJumpBackToTheDelayLeftWaitsForTheBlocksToAgreeAgain) {
+  // 48 kHz, 2003 -> 1656 at 3 s, noise 20 dB under. Past the step the
+  // tracker wanders (2146, 1982 ... 1963, 2014) and jumps back to 2003,
+  // where a re-check confirmed the delay 0.6 s before: that confirmation
+  // vouched for the frame it landed on, whose own samples pair there with
+  // a look-alike (frame 261 reliable at 2003). A frame the tracker jumped
+  // to waits for one more agreeing frame. The floors: what the modes
+  // reach, less about 0.1.
+  Truth truth;
+  const FilePair pair = NoisyStepPair(131, 2, &truth);
+  const Twin whole{"the pair", 0, kToEnd, {0.69, 0.63, 0.65}};
+  for (size_t m = 0; m < kModes; ++m) {
+    const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
+    EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name;
+    ExpectShare(frames, m, whole, "");
   }
 }
 
