@@ -388,7 +388,7 @@ FrameAtDelay CDelayEstimator::JudgeFrameAtSearchDelay(const EstimationBlocks& bl
   return JudgeOwnSamples(blocks, frameLength, delay, searchQuality, OwnJudgement::AtSearchDelay);
 }
 
-FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int64_t d,
+FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int delay,
                                               float quality, OwnJudgement judgement) {
   const bool noteFloors = judgement != OwnJudgement::AtSearchDelay;
   // A very short frame says little by itself: short frames are judged
@@ -399,8 +399,7 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   m_unjudgedSamples = 0;
   m_ownJudged = true;
   const uint32_t samples = JudgedStretch(frameLength);
-  const StretchSums frame = RingDotSums(blocks.refRing, blocks.refEnd, d < 0 ? -d : 0, blocks.testRing, blocks.testEnd,
-                                        d > 0 ? d : 0, blocks.ringLength, samples);
+  const StretchSums frame = QuickPairedSums(blocks, delay, samples);
   if (noteFloors) {
     m_refFloor.Note(frame.aa, samples);
     m_testFloor.Note(frame.bb, samples);

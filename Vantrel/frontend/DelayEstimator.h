@@ -331,7 +331,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // teach and face the frames' spread. Tracked frames at the search's
   // delay leave both to the re-check.
   enum class OwnJudgement { Untracked, UntrackedBeforeOutput, AtSearchDelay };
-  FrameAtDelay JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int64_t delay, float quality,
+  FrameAtDelay JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int delay, float quality,
                                OwnJudgement judgement);
   // How far from the re-check's pick its blocks place the delay (see
   // ConfirmationEvidence::precision); `atOneDelay`: they were all fed at
