@@ -40,8 +40,20 @@ void CDelayConfirmation::Confirm(int delay, float quality, ConfirmedBy by, Sampl
   // peak's wander measure no drift: no drift spread them, and their mean
   // tops on a merged lobe, whose top wanders with the stretch.
   if (m_precision <= kWithin || !atOneDelay) {
+    // Blocks that end before the last placement's began (a file's frames
+    // handed out from its start, after a search that read ahead) lie
+    // behind it in time, not the frames counted since: they measure no
+    // drift from it, and the measure starts again from them.
+    const bool spans = blocks.end > blocks.first && m_placedBlocks.end > m_placedBlocks.first;
+    if (spans && blocks.end <= m_placedBlocks.first) m_drift.Forget();
+    m_placedBlocks = blocks;
+    // Until the delay moves, each confirmation at it places the span's
+    // first end: the end holds as loosely as the loosest of them.
+    const bool stayed = delay == m_placedDelay;
     if (m_drift.Confirmation(double(delay) - double(m_placedDelay), double(m_framesSincePlaced), double(kDriftStep)))
       m_driftFromPrecision = m_precision;
+    else if (stayed && !Drifting())
+      m_driftFromPrecision = std::max(m_driftFromPrecision, m_precision);
     m_placedDelay = delay;
     m_framesSincePlaced = 0;
   }

@@ -183,10 +183,13 @@ class FRONT_END_INTERNAL CDelayConfirmation {
   bool m_awaitsWholeRecheck = false;
   SampleSpan m_blocks;
   int m_precision = 0;
-  // The last confirmation whose blocks placed the delay, and the frames since.
+  // The last confirmation whose blocks placed the delay, the frames since,
+  // and its blocks.
   int m_placedDelay = 0;
   uint32_t m_framesSincePlaced = 0;
-  // The precision of the confirmation the drift's measure started from.
+  SampleSpan m_placedBlocks;
+  // The loosest precision of the confirmations at the delay the drift's
+  // measure started from, until it moved.
   int m_driftFromPrecision = 0;
   // The end of the newest blocks that placed the delay no closer than
   // m_unplacedPrecision: confirmations over any of them carry it.

@@ -50,9 +50,10 @@
 //     a sample or two off is such a wander, and blocks all fed at one
 //     delay that placed it no closer than 3 samples measure no drift: no
 //     drift spread them, their mean tops on a merged lobe); under a
-//     measured drift (one whose confirmations moved further than their
-//     own placement at either end of their span, each end's precision and
-//     no less than a sample: DriftEvidence::measured)
+//     measured drift (one whose confirmations, in the stream's order,
+//     moved further than their own placement at either end of their span,
+//     each end's precision, the loosest at the first, and no less than a
+//     sample: DriftEvidence::measured)
 //     within 3 samples of where the drift's line has taken it by the frame
 //     (from the end of the confirming blocks), allowing for the error of
 //     the rate measured and for the confirming blocks' own spread beyond

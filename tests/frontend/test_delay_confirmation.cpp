@@ -248,6 +248,24 @@ TEST(DelayConfirmation, ADriftCountsOnlyWhereTheConfirmationsMovedFurtherThanThe
   }
 }
 
+TEST(DelayConfirmation, ADriftsFirstEndIsPlacedAsLooselyAsTheLoosestConfirmationThere) {
+  // Under an echo of 0.5 a third of a millisecond on (16 samples at
+  // 48 kHz), the re-check's blocks lean to 1603, first a sample apart, then
+  // two; later blocks place the direct path's 1600 to a sample. A move of
+  // 3 samples is no further than the two ends' placement (2 and 1): no
+  // drift. Measured from the first confirmation's precision alone, it was
+  // one, and a drift's line carried frames off 1600.
+  CDelayConfirmation confirmation;
+  confirmation.Confirm(1603, 90.0f, ConfirmedBy::Recheck, {}, 1, true);
+  for (int k = 0; k < 3; ++k) {
+    Frames(confirmation, 1, true);
+    confirmation.Confirm(1603, 90.0f, ConfirmedBy::Recheck, {}, 2, true);
+  }
+  Frames(confirmation, 37, true);
+  confirmation.Confirm(1600, 90.0f, ConfirmedBy::Recheck, {}, 1, true);
+  EXPECT_FALSE(confirmation.DriftNow(1024).measured);
+}
+
 TEST(DelayConfirmation, BlocksThatLeftTheDelayOpenLeaveItOpenWhileTheyStayInTheMean) {
   // The re-check's mean over blocks from 1000 on tops on a merged lobe's
   // flank: its sharpened top lies 22 samples off. A frame later, one more
@@ -324,6 +342,25 @@ TEST(DelayConfirmation, BlocksAtOneDelayThatLeftItOpenMeasureNoDrift) {
     following.Confirm(300 + k, 90.0f, ConfirmedBy::Recheck, {}, 6, false);
   }
   EXPECT_TRUE(following.DriftNow(1024).measured);
+}
+
+TEST(DelayConfirmation, ReCheckBlocksOlderThanTheSearchsMeasureNoDriftFromIt) {
+  // A file's search read ahead to 2.3 s (its blocks 85440-108992) and
+  // placed 1600; the frames are then handed out from the start, and 19
+  // frames later the re-check, over blocks from before the search's,
+  // places 1597 (an echo of 0.9 at 48 samples leans its lobe). Counted
+  // over those 19 frames that was a drift of 3 samples, and frames 3 off
+  // were followed as on its line. Stream order must decide instead: the
+  // re-check's blocks lie 86000 samples before the search's.
+  CDelayConfirmation confirmation;
+  confirmation.Confirm(1600, 80.0f, ConfirmedBy::Search, {85440, 108992});
+  Frames(confirmation, 19, true);
+  for (int k = 0; k < 40; ++k) {
+    Frames(confirmation, 1, true);
+    const int64_t end = 19907 + 1024 * k;
+    confirmation.Confirm(1597, 67.0f, ConfirmedBy::Recheck, {end - 17408, end}, 0, true);
+    ASSERT_FALSE(confirmation.Drifting()) << "frame " << k + 19;
+  }
 }
 
 TEST(DelayConfirmation, OnlyAnExactReCheckConfirmationJustMadeTakesTheDelayBackToIt) {

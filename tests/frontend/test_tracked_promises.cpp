@@ -190,6 +190,10 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   // re-check's blocks leaning 3 samples off the search's placement, spread
   // 2 samples themselves, measured no drift (2 frames reliable at 1598 when
   // a move of more than 2 samples counted as one, whatever the spread).
+  // Seed 76, gain 0.9: the frames are handed out from the start after the
+  // search read ahead, and a re-check over blocks before the search's
+  // placed 1597; counted over the frames since the search, that was a
+  // drift (5 frames reliable at 1597 with the tracker).
   // The floors: what each mode reached when they were set, less about 0.1
   // (half, where that is small).
   struct Case {
@@ -200,7 +204,8 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   constexpr int64_t kDelay = 1600, kEcho = 48;
   for (const Case c : {Case{31, 0.9, {0.32, 0.12, 0.12}}, Case{32, 0.5, {0.86, 0.66, 0.66}},
                        Case{32, 0.9, {0.18, 0.03, 0.0}}, Case{33, 0.9, {0.32, 0.15, 0.15}},
-                       Case{34, 0.5, {0.86, 0.56, 0.6}}, Case{36, 0.5, {0.85, 0.7, 0.7}}}) {
+                       Case{34, 0.5, {0.86, 0.56, 0.6}}, Case{36, 0.5, {0.85, 0.7, 0.7}},
+                       Case{76, 0.9, {0.52, 0.34, 0.22}}}) {
     FilePair pair;
     pair.reference = SpeechLike(10 * kMeasureRate, kMeasureRate, c.seed);
     pair.test.assign(pair.reference.size(), 0.0f);
