@@ -97,8 +97,14 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   const DelayMove& CheckedMove() const { return m_searchDelaySet ? m_noMove : m_check.Move(); }
   // The stretch after the search found the delay gone from its pick
   // (SearchSettle.h): without the tracker no frame is reliable at it, and
-  // the check has failed from the start with `move`.
-  void SearchDelayLeft(const DelayMove& move) { m_searchLeft = move; }
+  // the check has failed from the start with `move`; with it, the search's
+  // confirmation waits for a re-check to agree, as one the re-check sent
+  // back to does (its blocks averaged a delay that moves, or that left
+  // right after them).
+  void SearchDelayLeft(const DelayMove& move) {
+    m_searchLeft = move;
+    if (move.moved) m_confirmation.AwaitRecheck(false);
+  }
   const DelayMachineSettings& Settings() const { return m_settings; }
   // The search and re-check, for their set-up and read access.
   CDelayEstimator& Estimator() { return m_estimator; }

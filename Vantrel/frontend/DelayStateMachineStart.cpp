@@ -47,10 +47,12 @@ void CDelayStateMachine::RestoreSearch(const SearchRecord& record) {
   m_state = record.state;
   m_estimator.RestoreResult(record.delay, record.quality);
   m_searchLeft = record.left;
-  if (record.confirmed)
+  if (record.confirmed) {
     m_confirmation.Confirm(record.delay, record.quality, ConfirmedBy::Search, record.blocks);
-  else
+    if (m_searchLeft.moved) m_confirmation.AwaitRecheck(false);
+  } else {
     m_confirmation.Unconfirm();
+  }
 }
 
 void CDelayStateMachine::SettleSearchAt(int32_t delay) {

@@ -216,8 +216,10 @@ struct ConfirmationEvidence {
   // confirmations it leans toward place a drifting delay a few samples
   // either way); else the delay.
   double line = 0.0;
-  // A search the re-check sent back to confirmed the delay, and no re-check
-  // has agreed since: its long blocks average a delay that may be moving.
+  // A search the re-check sent back to confirmed the delay, or the stretch
+  // after the search found its delay gone (SearchSettle.h), and no
+  // re-check has agreed since: its long blocks average a delay that may be
+  // moving, or a merged lobe's middle, where no path lies.
   bool awaitsRecheck = false;
   // How far from the delay confirmed the blocks' own peaks lay (but for
   // one block in eight at either end), or their mean's sharpened top where

@@ -224,6 +224,33 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   }
 }
 
+TEST(TrackedPromises, ASearchDelayTheStretchAfterItFoundGoneWaitsForAReCheck) {
+  // 1600 late with an echo of 0.9 at 48 samples, seed 68: the search's
+  // blocks top midway between the paths, at 1624, and the 5 s after them
+  // correlate there below a collapse. The search's confirmation vouched
+  // for frames 30-38 at 1624 with the tracker all the same. It now waits
+  // for a re-check to agree, as one the re-check sent back to does. (A
+  // re-check's short blocks do agree at 1624 from frame 39 on: frames
+  // 39-40 are still reliable there, a case the README names among the
+  // close echoes.)
+  constexpr int64_t kDelay = 1600, kEcho = 48;
+  constexpr double kGain = 0.9;
+  FilePair pair;
+  pair.reference = SpeechLike(10 * kMeasureRate, kMeasureRate, 68);
+  pair.test.assign(pair.reference.size(), 0.0f);
+  for (size_t n = size_t(kDelay); n < pair.test.size(); ++n) {
+    const double late = n >= size_t(kDelay + kEcho) ? pair.reference[n - size_t(kDelay + kEcho)] : 0.0;
+    pair.test[n] = float(std::round((pair.reference[n - size_t(kDelay)] + kGain * late) / (1.0 + kGain)));
+  }
+  const Truth truth = [](int64_t) { return int(kDelay); };
+  for (size_t m = 1; m < kModes; ++m) {
+    const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
+    ASSERT_GT(frames.size(), 39u);
+    const std::vector<RecordedFrame> beforeTheReCheck(frames.begin(), frames.begin() + 39);
+    EXPECT_EQ(WrongReliable(beforeTheReCheck, truth), "") << kTrackedModes[m].name;
+  }
+}
+
 // The test falls behind the reference by `ppm` from 300 samples late.
 FilePair DriftingPair(int rate, double ppm, unsigned seed, Truth* truth) {
   const double perSample = ppm * 1e-6;
