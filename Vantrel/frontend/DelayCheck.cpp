@@ -268,10 +268,15 @@ CDelayCheck::PathVerdict CDelayCheck::PathAtDelay(const EstimationBlocks& blocks
 void CDelayCheck::Probe(const EstimationBlocks& blocks, int delay, float quality, int64_t alignedEnd) {
   m_probeAsked = false;
   // A block too quiet to judge leaves the verdict to the next probe.
-  const PathVerdict verdict = PathAtDelay(blocks, delay, quality, m_echoReach, m_block);
+  Placement placement;
+  const PathVerdict verdict = PathAtDelay(blocks, delay, quality, m_echoReach, m_block, &placement);
   if (verdict == PathVerdict::Unknown) return;
   m_probeEnd = alignedEnd;
-  m_probeGone = verdict == PathVerdict::Gone;
+  // Gone lets frames off the delay be reliable: only where no path at the
+  // delay explains the block at all. Under an echo nearly as strong as the
+  // direct sound, one block's fit weighs the echo above the direct path
+  // about as often as below it.
+  m_probeGone = verdict == PathVerdict::Gone && !placement.directPathExplains;
 }
 
 bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality) {

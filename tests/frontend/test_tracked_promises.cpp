@@ -180,6 +180,21 @@ TEST(TrackedPromises, ASmallStepIsNeitherHiddenByTheBroadPeakNorReadAsADrift) {
   }
 }
 
+// Speech-like material at 48 kHz, the test 1600 samples late with an
+// echo of `gain` `echo` samples after the direct path, scaled back to its
+// level and rounded.
+constexpr int64_t kEchoedDelay = 1600;
+FilePair SpeechUnderAnEcho(unsigned seed, double gain, int64_t echo) {
+  FilePair pair;
+  pair.reference = SpeechLike(10 * kMeasureRate, kMeasureRate, seed);
+  pair.test.assign(pair.reference.size(), 0.0f);
+  for (size_t n = size_t(kEchoedDelay); n < pair.test.size(); ++n) {
+    const double late = n >= size_t(kEchoedDelay + echo) ? pair.reference[n - size_t(kEchoedDelay + echo)] : 0.0;
+    pair.test[n] = float(std::round((pair.reference[n - size_t(kEchoedDelay)] + gain * late) / (1.0 + gain)));
+  }
+  return pair;
+}
+
 TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   // 1600 late with an echo of gain g 1 ms (48 samples) after the direct
   // path: the peak's lobe is broad and lopsided, and on a stretch of the
@@ -194,28 +209,31 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   // search read ahead, and a re-check over blocks before the search's
   // placed 1597; counted over the frames since the search, that was a
   // drift (5 frames reliable at 1597 with the tracker).
+  // Seeds 42 and 67, an echo of 0.9 a third of a millisecond on (16
+  // samples): a confirmation 7 samples off the search's placement, within
+  // a close echo's lean, waits for a probe of the settled delay, and one
+  // block's fit weighed the echo a little above the direct path: the probe
+  // said no path was left there, and 3-6 frames were reliable at 1607. A
+  // probe now finds the delay gone only where no path there explains the
+  // block.
   // The floors: what each mode reached when they were set, less about 0.1
   // (half, where that is small).
   struct Case {
     unsigned seed;
     double gain;
+    int64_t echo;
     double floors[kModes];
   };
-  constexpr int64_t kDelay = 1600, kEcho = 48;
-  for (const Case c : {Case{31, 0.9, {0.32, 0.12, 0.12}}, Case{32, 0.5, {0.86, 0.66, 0.66}},
-                       Case{32, 0.9, {0.18, 0.03, 0.0}}, Case{33, 0.9, {0.32, 0.15, 0.15}},
-                       Case{34, 0.5, {0.86, 0.56, 0.6}}, Case{36, 0.5, {0.85, 0.7, 0.7}},
-                       Case{76, 0.9, {0.52, 0.34, 0.22}}}) {
-    FilePair pair;
-    pair.reference = SpeechLike(10 * kMeasureRate, kMeasureRate, c.seed);
-    pair.test.assign(pair.reference.size(), 0.0f);
-    for (size_t n = size_t(kDelay); n < pair.test.size(); ++n) {
-      const double late = n >= size_t(kDelay + kEcho) ? pair.reference[n - size_t(kDelay + kEcho)] : 0.0;
-      pair.test[n] = float(std::round((pair.reference[n - size_t(kDelay)] + c.gain * late) / (1.0 + c.gain)));
-    }
-    const Truth truth = [](int64_t) { return int(kDelay); };
+  for (const Case c : {Case{31, 0.9, 48, {0.32, 0.12, 0.12}}, Case{32, 0.5, 48, {0.86, 0.66, 0.66}},
+                       Case{32, 0.9, 48, {0.18, 0.03, 0.0}}, Case{33, 0.9, 48, {0.32, 0.15, 0.15}},
+                       Case{34, 0.5, 48, {0.86, 0.56, 0.6}}, Case{36, 0.5, 48, {0.85, 0.7, 0.7}},
+                       Case{76, 0.9, 48, {0.52, 0.34, 0.22}}, Case{42, 0.9, 16, {0.3, 0.36, 0.43}},
+                       Case{67, 0.9, 16, {0.24, 0.3, 0.37}}}) {
+    const FilePair pair = SpeechUnderAnEcho(c.seed, c.gain, c.echo);
+    const Truth truth = [](int64_t) { return int(kEchoedDelay); };
     const Twin whole{"the echo", 0, kToEnd, {c.floors[0], c.floors[1], c.floors[2]}};
-    const std::string where = ", seed " + std::to_string(c.seed) + ", gain " + std::to_string(c.gain);
+    const std::string where = ", seed " + std::to_string(c.seed) + ", gain " + std::to_string(c.gain) + ", echo " +
+                              std::to_string(c.echo);
     for (size_t m = 0; m < kModes; ++m) {
       const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
       EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name << where;
@@ -233,16 +251,8 @@ TEST(TrackedPromises, ASearchDelayTheStretchAfterItFoundGoneWaitsForAReCheck) {
   // re-check's short blocks do agree at 1624 from frame 39 on: frames
   // 39-40 are still reliable there, a case the README names among the
   // close echoes.)
-  constexpr int64_t kDelay = 1600, kEcho = 48;
-  constexpr double kGain = 0.9;
-  FilePair pair;
-  pair.reference = SpeechLike(10 * kMeasureRate, kMeasureRate, 68);
-  pair.test.assign(pair.reference.size(), 0.0f);
-  for (size_t n = size_t(kDelay); n < pair.test.size(); ++n) {
-    const double late = n >= size_t(kDelay + kEcho) ? pair.reference[n - size_t(kDelay + kEcho)] : 0.0;
-    pair.test[n] = float(std::round((pair.reference[n - size_t(kDelay)] + kGain * late) / (1.0 + kGain)));
-  }
-  const Truth truth = [](int64_t) { return int(kDelay); };
+  const FilePair pair = SpeechUnderAnEcho(68, 0.9, 48);
+  const Truth truth = [](int64_t) { return int(kEchoedDelay); };
   for (size_t m = 1; m < kModes; ++m) {
     const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
     ASSERT_GT(frames.size(), 39u);
