@@ -272,11 +272,14 @@ void CDelayCheck::Probe(const EstimationBlocks& blocks, int delay, float quality
   const PathVerdict verdict = PathAtDelay(blocks, delay, quality, m_echoReach, m_block, &placement);
   if (verdict == PathVerdict::Unknown) return;
   m_probeEnd = alignedEnd;
-  // Gone lets frames off the delay be reliable: only where no path at the
-  // delay explains the block at all. Under an echo nearly as strong as the
-  // direct sound, one block's fit weighs the echo above the direct path
-  // about as often as below it.
-  m_probeGone = verdict == PathVerdict::Gone && !placement.directPathExplains;
+  // Gone lets frames off the delay be reliable: only where the block's
+  // correlation collapsed there, or where no path at the delay explains
+  // the block and the fit leaves next to nothing there. Under an echo
+  // nearly as strong as the direct sound, one block's fit weighs the echo
+  // above the direct path about as often as below it.
+  m_probeGone = verdict == PathVerdict::Gone &&
+                (placement.collapsed ||
+                 (!placement.directPathExplains && placement.shareAtDelay <= kProbeGoneShare));
 }
 
 bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality) {
@@ -429,6 +432,7 @@ CDelayCheck::Placement CDelayCheck::Place(const Look& look, float quality) {
     const DirectPathFit fit = FitDirectPath(rho, kLags, look.autocorr, look.echoReach);
     placement.directPathStands = fit.stands;
     placement.directPathExplains = fit.explains;
+    if (fit.other != 0 && fit.atOther > 0.0) placement.shareAtDelay = fit.atDelay / fit.atOther;
   }
   return placement;
 }

@@ -82,6 +82,12 @@ class FRONT_END_INTERNAL CDelayCheck {
   static constexpr int32_t kLags = 6;
   static constexpr double kLookSeconds = 0.5;
   static constexpr double kMaxIntervalSeconds = 4.0;
+  // A probe finds no path left at the delay only where the best two-path
+  // fit gives the path there at most this share of the other's weight: a
+  // path that moved leaves next to nothing there, while under an echo
+  // nearly as strong as the direct sound a block's fit weighs the direct
+  // path a third of the echo's or more even where it fits a moved path.
+  static constexpr double kProbeGoneShare = 0.2;
   // Samples a look must place the delay off, at the least, to be off it.
   static constexpr double kLeastOffset = 1.5;
   // A look leaning this far off the delay is followed by another at once.
@@ -189,6 +195,10 @@ class FRONT_END_INTERNAL CDelayCheck {
     bool collapsed = false;  // at every lag looked at
     bool directPathStands = false;  // an echo's lean: a path at the delay explains the look
     bool directPathExplains = false;  // DirectPathFit::explains, where the look is off
+    // Where the look is off and echoes are sought: the weight of the path
+    // at the delay over the other's in the best two-path fit (DirectPath.h);
+    // 0 without such a fit.
+    double shareAtDelay = 0.0;
   };
   // `quality`: the search's correlation (percent, signed).
   static Placement Place(const Look& look, float quality);

@@ -215,7 +215,9 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   // block's fit weighed the echo a little above the direct path: the probe
   // said no path was left there, and 3-6 frames were reliable at 1607. A
   // probe now finds the delay gone only where no path there explains the
-  // block.
+  // block and the fit leaves next to nothing there: on seed 41 one probe's
+  // fit gave the direct path a third of the weight of a path 13 samples on
+  // (a moved path leaves none), and 3 frames were reliable at 1608.
   // The floors: what each mode reached when they were set, less about 0.1
   // (half, where that is small).
   struct Case {
@@ -228,7 +230,7 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
                        Case{32, 0.9, 48, {0.18, 0.03, 0.0}}, Case{33, 0.9, 48, {0.32, 0.15, 0.15}},
                        Case{34, 0.5, 48, {0.86, 0.56, 0.6}}, Case{36, 0.5, 48, {0.85, 0.7, 0.7}},
                        Case{76, 0.9, 48, {0.52, 0.34, 0.22}}, Case{42, 0.9, 16, {0.3, 0.36, 0.43}},
-                       Case{67, 0.9, 16, {0.24, 0.3, 0.37}}}) {
+                       Case{67, 0.9, 16, {0.24, 0.3, 0.37}}, Case{41, 0.9, 16, {0.18, 0.26, 0.22}}}) {
     const FilePair pair = SpeechUnderAnEcho(c.seed, c.gain, c.echo);
     const Truth truth = [](int64_t) { return int(kEchoedDelay); };
     const Twin whole{"the echo", 0, kToEnd, {c.floors[0], c.floors[1], c.floors[2]}};
