@@ -273,13 +273,12 @@ void CDelayCheck::Probe(const EstimationBlocks& blocks, int delay, float quality
   if (verdict == PathVerdict::Unknown) return;
   m_probeEnd = alignedEnd;
   // Gone lets frames off the delay be reliable: only where the block's
-  // correlation collapsed there, or where no path at the delay explains
-  // the block and the fit leaves next to nothing there. Under an echo
-  // nearly as strong as the direct sound, one block's fit weighs the echo
-  // above the direct path about as often as below it.
-  m_probeGone = verdict == PathVerdict::Gone &&
-                (placement.collapsed ||
-                 (!placement.directPathExplains && placement.shareAtDelay <= kProbeGoneShare));
+  // correlation collapsed there, or where the block's best fit by two
+  // paths leaves next to nothing at the delay. Under an echo nearly as
+  // strong as the direct sound, one block's fit weighs the echo above the
+  // direct path about as often as below it.
+  m_probeGone =
+      verdict == PathVerdict::Gone && (placement.collapsed || placement.shareAtDelay <= kProbeGoneShare);
 }
 
 bool CDelayCheck::HoldsAtTheDelay(const PairedBlock& paired, uint32_t length, float quality) {

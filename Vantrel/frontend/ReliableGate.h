@@ -84,9 +84,8 @@
 //     of it, but not at it, vouches only once a probe of the settled delay
 //     (CDelayCheck::AskProbe: one block with the reference's own
 //     correlation) begun within the confirmation's blocks finds no path
-//     left there: none that with an echo explains the block, and next to
-//     no weight there in its best two-path fit (DirectPath.h,
-//     CDelayCheck::kProbeGoneShare).
+//     left there: next to no weight there in the block's best fit by two
+//     paths (DirectPath.h, CDelayCheck::kProbeGoneShare).
 //     Under a strong close echo the tracker can walk into the echo's lobe,
 //     where every short block peaks for a while, exactly;
 //  6. the newest blocks do not put a strong peak clearly off the delay (at

@@ -213,11 +213,11 @@ TEST(TrackedPromises, UnderAnEchoTheReliableFramesCarryExactlyTheDelay) {
   // samples): a confirmation 7 samples off the search's placement, within
   // a close echo's lean, waits for a probe of the settled delay, and one
   // block's fit weighed the echo a little above the direct path: the probe
-  // said no path was left there, and 3-6 frames were reliable at 1607. A
-  // probe now finds the delay gone only where no path there explains the
-  // block and the fit leaves next to nothing there: on seed 41 one probe's
-  // fit gave the direct path a third of the weight of a path 13 samples on
-  // (a moved path leaves none), and 3 frames were reliable at 1608.
+  // said no path was left there, and 3-6 frames were reliable at 1607. On
+  // seed 41 one probe's fit gave the direct path a third of the weight of
+  // a path 13 samples on, and 3 frames were reliable at 1608. A probe now
+  // finds the delay gone only where the fit leaves next to nothing there,
+  // as a path that moved does.
   // The floors: what each mode reached when they were set, less about 0.1
   // (half, where that is small).
   struct Case {
