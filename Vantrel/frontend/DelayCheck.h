@@ -151,8 +151,9 @@ class FRONT_END_INTERNAL CDelayCheck {
     if (m_ready && !m_failed && alignedEnd >= m_probeEnd + int64_t(m_block)) m_probeAsked = true;
   }
   // The newest probe began at or after `first` and found no path at the
-  // delay: its block lies off it, and no path there with an echo explains
-  // it (DirectPath.h).
+  // delay: its block's correlation collapsed there, or the block lies off
+  // it and its best fit by two paths leaves next to nothing there
+  // (kProbeGoneShare).
   bool ProbeFoundGone(int64_t first) const { return m_probeGone && m_probeEnd - int64_t(m_block) >= first; }
   // Whether the check vouches for a frame whose aligned samples end at `frameEnd`.
   bool Holds(int64_t frameEnd) const;

@@ -70,6 +70,7 @@ class FRONT_END_INTERNAL CDelayConfirmation {
     m_rooted = false;
     m_bySearch = false;
     m_drift.Forget();
+    m_placedBlocks = SampleSpan{};
     m_unplacedEnd = 0;
     Unconfirm();
   }
