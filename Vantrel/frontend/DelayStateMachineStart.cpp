@@ -46,13 +46,11 @@ SearchRecord CDelayStateMachine::SaveSearch() const {
 void CDelayStateMachine::RestoreSearch(const SearchRecord& record) {
   m_state = record.state;
   m_estimator.RestoreResult(record.delay, record.quality);
-  m_searchLeft = record.left;
-  if (record.confirmed) {
+  if (record.confirmed)
     m_confirmation.Confirm(record.delay, record.quality, ConfirmedBy::Search, record.blocks);
-    if (m_searchLeft.moved) m_confirmation.AwaitRecheck(false);
-  } else {
+  else
     m_confirmation.Unconfirm();
-  }
+  SearchDelayLeft(record.left);
 }
 
 void CDelayStateMachine::SettleSearchAt(int32_t delay) {
