@@ -113,7 +113,7 @@ int CDelayCompensationImpl::InitRecheckSet(uint32_t frameLength) {
   // The re-check reads its window from the ring.
   rWindow = std::min(rWindow, PowerOfTwoAtMost(uint32_t(std::max(m_ringLen, 1))));
   rBlock = std::min(rBlock, rWindow);
-  return m_machine.Estimator().InitRecheck(rBlock, rWindow);
+  return m_machine.Estimator().InitRecheck(rBlock, rWindow, m_ringLen);
 }
 
 namespace {

@@ -241,6 +241,20 @@ bool CDelayEstimator::FallingTail(const StretchSums& frame, uint32_t frameLength
   return m_tailFalling;
 }
 
+void CDelayEstimator::LearnBackground(const EstimationBlocks& blocks) {
+  if (m_whitener.Whitening() || m_result == nullptr) return;
+  const uint32_t block = m_recheckSet.GetBlockLen();
+  const StretchSums test = PairedSums(blocks, m_result->delay, block);
+  // A test as quiet as the reference there holds no background to learn.
+  if (!m_testFloor.Holds(test.bb, block)) return;
+  const int d = m_result->delay;
+  int testEnd = blocks.testEnd;
+  if (d > 0) testEnd = int((int64_t(testEnd) - d % blocks.ringLength + blocks.ringLength) % blocks.ringLength);
+  m_whitener.Learn(blocks.testRing, testEnd, blocks.ringLength, int(block));
+  // The blocks the re-check holds were not filtered: it starts again.
+  if (m_whitener.Engage(m_testFloor.HasPauses())) ClearRecheckHistory();
+}
+
 bool CDelayEstimator::MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const {
   // At the delay a frame pairs each signal with its copy: material on one
   // side against nothing on the other (the test silent where the
@@ -282,6 +296,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     r = DELCOMP_NOCHANGE;
     m_recheckWeak = true;
     if (oneSided) SayMoved();
+    LearnBackground(blocks);
   } else {
     m_recheckedAny = true;
     FeedRecheck(blocks, &trace);
@@ -345,8 +360,12 @@ bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32
   // may hold samples from before a step, which still pair at the old delay.
   const std::optional<double> atDelay = FrameCorrelationAt(blocks, frameLength, delay, quality);
   if (!atDelay) return false;
-  const double rival = SignedCorrelation(PairedSums(blocks, int(m_rivalDelay), frameLength), quality);
+  // A frame whose level over the signals' noise (a background under the
+  // test) lets it correlate no more than chance at any delay outweighs
+  // nothing: its correlations are the background's chance.
   const double chance = ChanceCorrelation(frameLength);
+  if (LevelReach(PairedSums(blocks, delay, frameLength), frameLength) < chance) return false;
+  const double rival = SignedCorrelation(PairedSums(blocks, int(m_rivalDelay), frameLength), quality);
   return *atDelay >= chance && *atDelay >= rival + chance;
 }
 
@@ -550,8 +569,13 @@ void CDelayEstimator::FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* 
   // Aligned by the delay, both correlators' blocks pair with the
   // reference's samples ending where the reference is fetched from.
   const int64_t alignedEnd = blocks.streamEnd + (d < 0 ? int64_t(d) : 0);
-  m_recheckSet.Feed(blocks.refRing, refEnd, blocks.refEnergy, blocks.testRing, testEnd, blocks.testEnergy, length,
-                    alignedEnd);
+  const float* refRing = blocks.refRing;
+  const float* testRing = blocks.testRing;
+  if (m_whitener.Follow(blocks.refRing, blocks.refEnd, blocks.testRing, blocks.testEnd, length)) {
+    refRing = m_whitener.Reference();
+    testRing = m_whitener.Test();
+  }
+  m_recheckSet.Feed(refRing, refEnd, blocks.refEnergy, testRing, testEnd, blocks.testEnergy, length, alignedEnd);
   m_recheckFeeds.Note(alignedEnd, d);
   m_recheckRan = true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Vantrel/frontend/BackgroundWhitener.h"
 #include "Vantrel/frontend/CorrelatorSet.h"
 #include "Vantrel/frontend/DelayConfirmation.h"
 #include "Vantrel/frontend/FrameSpread.h"
@@ -66,7 +67,15 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // its frame, where known); each returns 0 when its set cannot be built.
   // The search's result is gone.
   int InitSearch(uint32_t block, uint32_t window, uint32_t frame = 0);
-  int InitRecheck(uint32_t block, uint32_t window) { return m_recheckSet.Init(block, window, 2); }
+  // The re-check's set, and the filtered copies of the rings (of
+  // `ringLength` samples) it reads under a background of the test's own
+  // (none for 0: the re-check then reads the rings as they are).
+  int InitRecheck(uint32_t block, uint32_t window, int ringLength = 0) {
+    if (m_recheckSet.Init(block, window, 2) == 0) return 0;
+    if (m_whitener.Init(ringLength)) return 1;
+    m_recheckSet.Free();
+    return 0;
+  }
 
   // A new run owes nothing to the last one: no blocks, no result.
   void NewRun() {
@@ -79,6 +88,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_toldApart = false;
     m_refFloor.Clear();
     m_testFloor.Clear();
+    m_whitener.Clear();
     m_tailEnergy = -1.0;
     m_tailOnly = false;
     m_tailJudgedEnd = -1;
@@ -303,6 +313,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // One side of that frame holds material to re-check, the other, on its
   // own scale, far less and nothing to re-check.
   bool MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const;
+  // The re-check's reference is too quiet at the delay: the test's newest
+  // block there holds its background alone, from which the whitener learns.
+  void LearnBackground(const EstimationBlocks& blocks);
   // The frame (ending at `frameEnd` of the stream) holds material in the
   // test only, and less of it than the frame before, where both held
   // material or the test's fell already: the tail of what the reference
@@ -362,6 +375,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   CDelayConfirmation& m_confirmation;
   CCorrelatorSet m_searchSet;
   CCorrelatorSet m_recheckSet;
+  CBackgroundWhitener m_whitener;
   CORRRESULT* m_result = nullptr;
   bool m_recheckRan = false;
   bool m_sawRivalPeaks = false;

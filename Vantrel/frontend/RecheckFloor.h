@@ -50,15 +50,17 @@ class FRONT_END_INTERNAL CRecheckFloor {
   }
   // The floor, per sample.
   double PerSample() const {
-    const double mean = m_count > 0.0 ? m_sum / m_count : 0.0;
-    const bool pauses = m_quietest > 0.0 && m_quietest < kPausesBelowMean * mean;
-    const double noise = pauses ? kAboveNoise * m_quietest : 0.0;
-    const double level = kOfMeanLevel * mean;
+    const double noise = HasPauses() ? kAboveNoise * m_quietest : 0.0;
+    const double level = kOfMeanLevel * Mean();
     return std::max({DELAY_SEARCH_BLOCK_ENERGY_PER_SAMPLE, noise, level});
   }
+  // The signal falls well below its mean level at times: it has pauses,
+  // and what it holds in them is noise, not material.
+  bool HasPauses() const { return m_quietest > 0.0 && m_quietest < kPausesBelowMean * Mean(); }
   // The quietest level seen, per sample: the most of a stretch that may
   // be noise (0 before any stretch).
   double Noise() const { return std::max(m_quietest, 0.0); }
+  double Mean() const { return m_count > 0.0 ? m_sum / m_count : 0.0; }
   // A stretch of `samples` samples holds material to re-check.
   bool Holds(double energy, uint32_t samples) const { return energy > PerSample() * double(samples); }
 

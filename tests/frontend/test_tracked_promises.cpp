@@ -627,13 +627,18 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
   // delay left from elsewhere (jump 640, seed 24: wandering past the step,
   // it lands back at 3200 where the frame pairs with a look-alike). The
   // tracker, held at the delay while the frame's own samples pair there,
-  // follows once the check no longer holds.
+  // follows once the check no longer holds. A frame whose test holds the
+  // chord alone outweighs no rival (jump 960, seed 39 and 1100, 37: past
+  // the jump, such a frame correlated at the delay left a chance margin
+  // above the newest block's rival, which the blocks, the chord filtered
+  // out, placed at the new delay).
   constexpr int kRate = 96000;
   struct Case {
     int jump;
     unsigned seed;
   };
-  for (const Case& c : {Case{1100, 17}, Case{640, 19}, Case{800, 19}, Case{1100, 18}, Case{640, 24}}) {
+  for (const Case& c : {Case{1100, 17}, Case{640, 19}, Case{800, 19}, Case{1100, 18}, Case{640, 24}, Case{960, 39},
+                        Case{1100, 37}}) {
     const Truth truth = [&](int64_t n) { return n < 4 * kRate ? 3200 : 3200 + c.jump; };
     const FilePair pair = SpeechUnderAChord(truth, kRate, c.seed, 5.0);
     for (size_t m = 0; m < kModes; ++m) {
