@@ -15,7 +15,11 @@
 //     stands clear of chance, one that stands clear of chance,
 //     CDelayEstimator::StrongAtDelay: under a chord or a room's tail a
 //     short block of quiet speech stays far below a strong peak at the
-//     right delay, and the chord lends it rival peaks);
+//     right delay, and the chord lends it rival peaks; where the test
+//     carries a steady background of its own, the re-check's blocks are
+//     those of both signals filtered by the background's prediction-error
+//     filter, BackgroundWhitener.h, which keeps the delay and flattens
+//     the chord's lines);
 //  2. a search confirmed the delay, or a re-check confirmed it on the line
 //     of a delay a search confirmed (a delay other than the one confirmed
 //     only over blocks all fed at one delay, or fed along a drift's line
@@ -156,7 +160,8 @@
 //     themselves (an echo's wandering peak, a chord's weak blocks), while
 //     the check holds there and the newest blocks do not say the delay
 //     moved (CDelayEstimator::BlocksSayMoved, unless the frame's own
-//     samples outweigh the newest block's rival peak:
+//     samples outweigh the newest block's rival peak, which a frame whose
+//     level over the noise reaches no more than chance never does:
 //     CDelayEstimator::FrameOutweighsRival; look-alikes, the tracker's
 //     below-mean sign), the frame's own samples pair there (and, where the
 //     newest block disagrees at all, correlate there clearly above chance,
