@@ -637,8 +637,8 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
     int jump;
     unsigned seed;
   };
-  for (const Case& c : {Case{1100, 17}, Case{640, 19}, Case{800, 19}, Case{1100, 18}, Case{640, 24}, Case{960, 39},
-                        Case{1100, 37}}) {
+  for (const Case& c :
+       {Case{1100, 17}, Case{640, 19}, Case{800, 19}, Case{1100, 18}, Case{640, 24}, Case{960, 39}, Case{1100, 37}}) {
     const Truth truth = [&](int64_t n) { return n < 4 * kRate ? 3200 : 3200 + c.jump; };
     const FilePair pair = SpeechUnderAChord(truth, kRate, c.seed, 5.0);
     for (size_t m = 0; m < kModes; ++m) {
