@@ -19,9 +19,11 @@ constexpr double kNoiseFloor = 1e-3;
 // (less than 10 dB of prediction gain) is flat enough as it is.
 constexpr double kFlatBackground = 0.1;
 
-int Wrapped(int64_t index, int ringLength) {
-  const int64_t r = index % ringLength;
-  return int(r < 0 ? r + ringLength : r);
+// `index` moved by `by`, at most a ring's length either way, kept in the
+// ring (without a division per sample).
+int Moved(int index, int64_t by, int ringLength) {
+  const int64_t moved = int64_t(index) + by;
+  return int(moved < 0 ? moved + ringLength : (moved >= ringLength ? moved - ringLength : moved));
 }
 
 }  // namespace
@@ -58,12 +60,13 @@ void CBackgroundWhitener::Clear() {
 
 void CBackgroundWhitener::Learn(const float* ring, int end, int ringLength, int count) {
   if (m_whitening || ring == nullptr || count <= kOrder || count > ringLength) return;
-  const int first = Wrapped(int64_t(end) - count, ringLength);
+  const int first = Moved(end, -int64_t(count), ringLength);
   for (int lag = 0; lag <= kOrder; ++lag) {
     double sum = 0.0;
-    for (int n = lag; n < count; ++n)
-      sum += double(ring[Wrapped(int64_t(first) + n, ringLength)]) *
-             double(ring[Wrapped(int64_t(first) + n - lag, ringLength)]);
+    for (int n = lag; n < count; ++n) {
+      const int at = Moved(first, n, ringLength);
+      sum += double(ring[at]) * double(ring[Moved(at, -lag, ringLength)]);
+    }
     m_autocorrelation[lag] += sum;
   }
   ++m_learnt;
@@ -115,11 +118,11 @@ void CBackgroundWhitener::FollowRing(const float* ring, int end, int ringLength,
   // Each filtered sample depends on the ring's samples at and before its
   // place only, which stay until the ring wraps: what was filtered stays
   // right, and only the samples received since are filtered.
-  const int fresh = *done < 0 ? ringLength : Wrapped(int64_t(end) - *done, ringLength);
+  const int fresh = *done < 0 ? ringLength : Moved(end, -int64_t(*done), ringLength);
   for (int n = fresh; n > 0; --n) {
-    const int at = Wrapped(int64_t(end) - n, ringLength);
+    const int at = Moved(end, -int64_t(n), ringLength);
     double sum = 0.0;
-    for (int k = 0; k <= kOrder; ++k) sum += m_filter[k] * double(ring[Wrapped(int64_t(at) - k, ringLength)]);
+    for (int k = 0; k <= kOrder; ++k) sum += m_filter[k] * double(ring[Moved(at, -k, ringLength)]);
     out[at] = float(sum);
   }
   *done = end;

@@ -247,9 +247,9 @@ void CDelayEstimator::LearnBackground(const EstimationBlocks& blocks) {
   const StretchSums test = PairedSums(blocks, m_result->delay, block);
   // A test as quiet as the reference there holds no background to learn.
   if (!m_testFloor.Holds(test.bb, block)) return;
-  const int d = m_result->delay;
-  int testEnd = blocks.testEnd;
-  if (d > 0) testEnd = int((int64_t(testEnd) - d % blocks.ringLength + blocks.ringLength) % blocks.ringLength);
+  int refEnd = 0;
+  int testEnd = 0;
+  AlignedEnds(blocks, &refEnd, &testEnd);
   m_whitener.Learn(blocks.testRing, testEnd, blocks.ringLength, int(block));
   // The blocks the re-check holds were not filtered: it starts again.
   if (m_whitener.Engage(m_testFloor.HasPauses())) ClearRecheckHistory();
@@ -342,13 +342,21 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
   return r;
 }
 
-std::optional<double> CDelayEstimator::FrameCorrelationAt(const EstimationBlocks& blocks, uint32_t frameLength,
-                                                         int32_t delay, float quality) const {
+StretchSums CDelayEstimator::FrameSumsAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay) const {
   // The re-check summed the frame at its delay already in this frame.
   const bool summed = m_recheckFrame.delay == delay && m_recheckFrame.length == frameLength;
-  const StretchSums at = summed ? m_recheckFrame.sums : PairedSums(blocks, delay, frameLength);
+  return summed ? m_recheckFrame.sums : PairedSums(blocks, delay, frameLength);
+}
+
+std::optional<double> CDelayEstimator::FrameCorrelationOf(const StretchSums& at, uint32_t frameLength,
+                                                          float quality) const {
   if (!m_refFloor.Holds(at.aa, frameLength) || !m_testFloor.Holds(at.bb, frameLength)) return std::nullopt;
   return SignedCorrelation(at, quality);
+}
+
+std::optional<double> CDelayEstimator::FrameCorrelationAt(const EstimationBlocks& blocks, uint32_t frameLength,
+                                                          int32_t delay, float quality) const {
+  return FrameCorrelationOf(FrameSumsAt(blocks, frameLength, delay), frameLength, quality);
 }
 
 bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
@@ -358,13 +366,14 @@ bool CDelayEstimator::FrameOutweighsRival(const EstimationBlocks& blocks, uint32
   // background's or a room's rival peak leaves them paired where they were.
   // The frame's own samples only: a stretch reaching back before the frame
   // may hold samples from before a step, which still pair at the old delay.
-  const std::optional<double> atDelay = FrameCorrelationAt(blocks, frameLength, delay, quality);
+  const StretchSums at = FrameSumsAt(blocks, frameLength, delay);
+  const std::optional<double> atDelay = FrameCorrelationOf(at, frameLength, quality);
   if (!atDelay) return false;
   // A frame whose level over the signals' noise (a background under the
   // test) lets it correlate no more than chance at any delay outweighs
   // nothing: its correlations are the background's chance.
   const double chance = ChanceCorrelation(frameLength);
-  if (LevelReach(PairedSums(blocks, delay, frameLength), frameLength) < chance) return false;
+  if (LevelReach(at, frameLength) < chance) return false;
   const double rival = SignedCorrelation(PairedSums(blocks, int(m_rivalDelay), frameLength), quality);
   return *atDelay >= chance && *atDelay >= rival + chance;
 }
@@ -545,20 +554,24 @@ double CDelayEstimator::AlignedReferenceEnergy(const EstimationBlocks& blocks, u
   return RingEnergy(blocks.refRing, blocks.refEnd, blocks.ringLength, -int64_t(d), frameLength);
 }
 
-void CDelayEstimator::FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace) {
+void CDelayEstimator::AlignedEnds(const EstimationBlocks& blocks, int* refEnd, int* testEnd) const {
   const int length = blocks.ringLength;
-  int refEnd = blocks.refEnd;
-  int testEnd = blocks.testEnd;
-  const int d = m_result->delay;
   auto moveBack = [&](int end, int by) {
     int64_t moved = int64_t(end) - by;
     while (moved < 0) moved += length;
     return int(moved);
   };
-  if (d < 0)
-    refEnd = moveBack(refEnd, -d);
-  else
-    testEnd = moveBack(testEnd, d);
+  const int d = m_result->delay;
+  *refEnd = d < 0 ? moveBack(blocks.refEnd, -d) : blocks.refEnd;
+  *testEnd = d > 0 ? moveBack(blocks.testEnd, d) : blocks.testEnd;
+}
+
+void CDelayEstimator::FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace) {
+  const int length = blocks.ringLength;
+  const int d = m_result->delay;
+  int refEnd = 0;
+  int testEnd = 0;
+  AlignedEnds(blocks, &refEnd, &testEnd);
   trace->refEnd = refEnd;
   trace->testEnd = testEnd;
   // Blocks from before a pause long enough for the drift measured to

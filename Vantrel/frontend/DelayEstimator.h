@@ -316,6 +316,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // The re-check's reference is too quiet at the delay: the test's newest
   // block there holds its background alone, from which the whitener learns.
   void LearnBackground(const EstimationBlocks& blocks);
+  // Where the blocks paired at the delay in force end in each ring.
+  void AlignedEnds(const EstimationBlocks& blocks, int* refEnd, int* testEnd) const;
   // The frame (ending at `frameEnd` of the stream) holds material in the
   // test only, and less of it than the frame before, where both held
   // material or the test's fell already: the tail of what the reference
@@ -333,6 +335,10 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // above their floors.
   std::optional<double> FrameCorrelationAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
                                            float quality) const;
+  // The frame's sums at `delay` (the re-check's own where it summed them),
+  // and their correlation as FrameCorrelationAt gives it.
+  StretchSums FrameSumsAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay) const;
+  std::optional<double> FrameCorrelationOf(const StretchSums& at, uint32_t frameLength, float quality) const;
   void FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace);
   int JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, int state);
   bool NewestBlockOffDelay(const EstimationBlocks& blocks);
