@@ -25,6 +25,10 @@ constexpr double kNewestStrongPeak = 80.0;
 // share of their levels; the DC filter's tail after a loud word leaves a
 // silent side a few dB below its floor, not nothing.
 constexpr double kOneSided = 4.0;
+// How many times a steady background of the test's own its material must
+// hold (3 dB): where the reference is silent the test holds that background
+// alone, within a few percent frame to frame.
+constexpr double kAboveBackground = 2.0;
 // The least (1 - rho^2) a frame's correlation is taken to scatter by.
 constexpr double kFrameSpreadFloor = 0.1;
 // Standard errors of the blocks' mean by which the correlation at the
@@ -255,6 +259,38 @@ void CDelayEstimator::LearnBackground(const EstimationBlocks& blocks) {
   if (m_whitener.Engage(m_testFloor.HasPauses())) ClearRecheckHistory();
 }
 
+bool CDelayEstimator::BackgroundAlone(const StretchSums& frame, uint32_t frameLength) const {
+  return m_whitener.Whitening() &&
+         frame.bb <= kAboveBackground * m_whitener.BackgroundPerSample() * double(frameLength);
+}
+
+void CDelayEstimator::NoteBackgroundGap(const EstimationBlocks& blocks, const StretchSums& frame,
+                                        uint32_t frameLength) {
+  // The test's background alone against a silent reference pairs at every
+  // delay alike: a step inside such a gap shows only once the reference
+  // speaks again. Until the frame's own samples pair at the delay clearly,
+  // the frames past the gap are not vouched for by the blocks before it.
+  // They are judged filtered as the re-check's blocks are: the background
+  // left in, a quiet word's first frame correlates hardly above chance.
+  const bool refHolds = m_refFloor.Holds(frame.aa, frameLength);
+  if (!refHolds && BackgroundAlone(frame, frameLength)) {
+    m_backgroundGap = true;
+    return;
+  }
+  if (!m_backgroundGap || !refHolds) return;
+  m_unpairedAfterGap = !FilteredFramePairs(blocks, frameLength);
+  if (!m_unpairedAfterGap) m_backgroundGap = false;
+}
+
+bool CDelayEstimator::FilteredFramePairs(const EstimationBlocks& blocks, uint32_t frameLength) {
+  if (!m_whitener.Follow(blocks.refRing, blocks.refEnd, blocks.testRing, blocks.testEnd, blocks.ringLength))
+    return false;
+  const int64_t d = m_result->delay;
+  const StretchSums filtered = RingStretchSums(m_whitener.Reference(), blocks.refEnd, d < 0 ? -d : 0, m_whitener.Test(),
+                                               blocks.testEnd, d > 0 ? d : 0, blocks.ringLength, frameLength);
+  return SignedCorrelation(filtered, m_result->quality) >= ChanceCorrelation(frameLength);
+}
+
 bool CDelayEstimator::MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const {
   // At the delay a frame pairs each signal with its copy: material on one
   // side against nothing on the other (the test silent where the
@@ -262,7 +298,8 @@ bool CDelayEstimator::MaterialOnOneSide(const StretchSums& frame, uint32_t frame
   // however well the blocks before it correlated. Each side is measured
   // on its own scale, so that the test's gain does not count.
   const bool refHolds = m_refFloor.Holds(frame.aa, frameLength);
-  const bool testHolds = m_testFloor.Holds(frame.bb, frameLength);
+  // Against a silent reference, a test's steady background is no material.
+  const bool testHolds = m_testFloor.Holds(frame.bb, frameLength) && (refHolds || !BackgroundAlone(frame, frameLength));
   if (refHolds == testHolds) return false;
   const double ref = frame.aa / m_refFloor.PerSample();
   const double test = frame.bb / m_testFloor.PerSample();
@@ -287,6 +324,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
   m_refFloor.Note(frame.aa, frameLength);
   m_testFloor.Note(frame.bb, frameLength);
   const bool tail = FallingTail(frame, frameLength, blocks.streamEnd);
+  NoteBackgroundGap(blocks, frame, frameLength);
   const bool oneSidedMaterial = MaterialOnOneSide(frame, frameLength);
   // A tail says no step happened, but not that none did.
   m_tailOnly = oneSidedMaterial && tail;

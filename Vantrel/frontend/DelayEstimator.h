@@ -92,6 +92,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_tailEnergy = -1.0;
     m_tailOnly = false;
     m_tailJudgedEnd = -1;
+    m_backgroundGap = false;
+    m_unpairedAfterGap = false;
     m_pairedAa = 0.0;
     m_pairedAb = 0.0;
     m_spread.Clear();
@@ -131,6 +133,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_recheckRan = false;
     m_recheckWeak = false;
     m_tailOnly = false;
+    m_unpairedAfterGap = false;
     m_meanPicked = false;
     m_strongAtDelay = CReliableGate::kStrongQuality;
     if (m_framesSinceRecheck < UINT32_MAX) ++m_framesSinceRecheck;
@@ -190,6 +193,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // tail (so the blocks were not told the delay moved), against a silent
   // reference at the delay.
   bool FrameHoldsATailOnly() const { return m_tailOnly; }
+  // This frame comes after a gap of the reference that held the test's
+  // background alone, and no frame since paired at the delay clearly.
+  bool FrameUnpairedAfterGap() const { return m_unpairedAfterGap; }
   // That verdict came only from the newest block's peak off the delay, and
   // the frame's own samples at `delay` correlate clearly above chance and
   // clearly above where that block peaked: the rival came from the block's
@@ -313,6 +319,15 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // One side of that frame holds material to re-check, the other, on its
   // own scale, far less and nothing to re-check.
   bool MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const;
+  // The test holds no more than the steady background it was found to
+  // carry where the reference is silent (never, before one was learnt).
+  bool BackgroundAlone(const StretchSums& frame, uint32_t frameLength) const;
+  // Notes a gap of the reference holding the test's background alone, and
+  // whether the frames after it pair at the delay.
+  void NoteBackgroundGap(const EstimationBlocks& blocks, const StretchSums& frame, uint32_t frameLength);
+  // The frame's own samples, filtered as the re-check's blocks are, pair at
+  // the delay clearly above chance.
+  bool FilteredFramePairs(const EstimationBlocks& blocks, uint32_t frameLength);
   // The re-check's reference is too quiet at the delay: the test's newest
   // block there holds its background alone, from which the whitener learns.
   void LearnBackground(const EstimationBlocks& blocks);
@@ -392,6 +407,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   int64_t m_tailJudgedEnd = -1;  // the stream end of the frame judged last, and its verdict
   bool m_tailFalling = false;
   bool m_tailOnly = false;
+  bool m_backgroundGap = false;  // since the gap no frame paired at the delay
+  bool m_unpairedAfterGap = false;
   // The delay the frame's own samples were judged at last.
   int32_t m_judgedAt = 0;
   // The frames judged paired so far at the delay found, summed: the

@@ -133,6 +133,7 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
   }
   frame.predicted = track.predicted;
   frame.tailOnly = evidence.tracked && m_estimator.FrameHoldsATailOnly();
+  frame.unpairedAfterGap = evidence.tracked && m_estimator.FrameUnpairedAfterGap();
   if (evidence.tracked) {
     frame.strongQuality = m_estimator.StrongAtDelay();
     SearchDelayHolds(facts, &evidence, track.belowMean);

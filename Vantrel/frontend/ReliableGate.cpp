@@ -11,6 +11,9 @@ namespace {
 
 bool BeyondRange(int64_t delay, int64_t maxDelay) { return std::llabs(delay) > maxDelay; }
 
+// The frame's own samples cannot show its delay, or have not yet since a gap.
+bool OwnSamplesUnsure(const FrameEvidence& frame) { return frame.tailOnly || frame.unpairedAfterGap; }
+
 // Rule 4: blocks vouch for the frames they correlated and for those after
 // them up to the next pause; a frame after a pause waits for blocks of its
 // own side.
@@ -79,13 +82,14 @@ bool CReliableGate::NearTheStandingDelay(const ReliableEvidence& e) {
 
 bool CReliableGate::Witnessed(const ReliableEvidence& e) {
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
-  return e.tracked && e.frame.realSamples >= frameLength && !e.inPause && !e.frame.tailOnly && SearchDelayVouches(e);
+  return e.tracked && e.frame.realSamples >= frameLength && !e.inPause && !OwnSamplesUnsure(e.frame) &&
+         SearchDelayVouches(e);
 }
 
 bool CReliableGate::Reliable(const ReliableEvidence& e) {
   const ConfirmationEvidence& confirmation = e.confirmation;
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
-  if (e.frame.realSamples < frameLength || e.inPause || e.frame.tailOnly) return false;
+  if (e.frame.realSamples < frameLength || e.inPause || OwnSamplesUnsure(e.frame)) return false;
   if (Witnessed(e)) return true;
   if (std::abs(e.frame.quality) < std::min(double(kStrongQuality), e.frame.strongQuality)) return false;
   if (confirmation.by == ConfirmedBy::Nobody || !confirmation.rootedInSearch) return false;

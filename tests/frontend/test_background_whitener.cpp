@@ -125,12 +125,14 @@ TEST(BackgroundWhitener, FlattensAChordAndFiltersEachSampleAsByHand) {
 // elsewhere, and the tracked modes vouched for 0.71-0.73 of the frames past
 // the first second. Filtered by the prediction-error filter of the chord,
 // learnt where the reference is quiet, both signals keep their delay and
-// the blocks resolve it: 0.78-0.84. The floors: that, less about 0.03.
+// the blocks resolve it: 0.78-0.84. In the reference's gaps the test holds
+// the chord alone, no material of its own: those frames no longer say the
+// delay moved, 0.89-0.98. The floors: that, less about 0.05.
 TEST(BackgroundWhitener, UnderASteadyChordTheTrackedModesVouchForMostFrames) {
   constexpr int kRate = 44100;
   const Truth truth = [](int64_t) { return 1470; };
   const FilePair pair = SpeechUnderAChord(truth, kRate, 29, 0.0);
-  constexpr double kFloors[] = {0.75, 0.80, 0.80};  // by mode, as in kTrackedModes
+  constexpr double kFloors[] = {0.85, 0.90, 0.90};  // by mode, as in kTrackedModes
   for (size_t m = 0; m < std::size(kTrackedModes); ++m) {
     SCOPED_TRACE(kTrackedModes[m].name);
     const std::vector<RecordedFrame> frames = MeasureTracked(pair, kTrackedModes[m], 1024, 1000);

@@ -31,25 +31,10 @@ int64_t ReferenceStart(const RecordedFrame& f) {
   return int64_t(f.samplePosition) - int64_t(f.count) - std::max(f.delay, 0);
 }
 
-bool AllZero(const std::vector<float>& file, int64_t first, uint32_t count) {
-  for (int64_t n = std::max<int64_t>(first, 0); n < first + int64_t(count) && n < int64_t(file.size()); ++n)
-    if (file[size_t(n)] != 0.0f) return false;
-  return true;
-}
-
 // Reliable frames off the truth at every test sample they hold. A frame of
 // silence against silence shows no delay, and none is asked of it.
 std::string WrongReliable(const std::vector<RecordedFrame>& frames, const FilePair& pair, const Truth& truth) {
-  std::string wrong;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const RecordedFrame& f = frames[i];
-    if (!IsReliable(f)) continue;
-    const int64_t test = FirstTestSample(f);
-    if (truth(test) == f.delay || truth(test + f.count - 1) == f.delay) continue;
-    if (AllZero(pair.reference, ReferenceStart(f), f.count) && AllZero(pair.test, test, f.count)) continue;
-    wrong += " " + std::to_string(i) + "@" + std::to_string(f.delay);
-  }
-  return wrong;
+  return ReliableOffTruth(frames, truth, 0, 0, &pair);
 }
 
 TEST(OneSidedFrames, AStepInAGapOfTheReferenceIsNotVouchedForOnceTheNextWordComes) {

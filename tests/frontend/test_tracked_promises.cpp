@@ -631,7 +631,12 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
   // chord alone outweighs no rival (jump 960, seed 39 and 1100, 37: past
   // the jump, such a frame correlated at the delay left a chance margin
   // above the newest block's rival, which the blocks, the chord filtered
-  // out, placed at the new delay).
+  // out, placed at the new delay). Where the jump falls in a gap of the
+  // reference, the frames there hold the chord against the reference's
+  // pause at either delay and show none; the first frame where the
+  // reference speaks again must pair at the delay by its own samples
+  // (jump 1100, seed 37: a word's onset at the delay left, against the
+  // chord alone in the test).
   constexpr int kRate = 96000;
   struct Case {
     int jump;
@@ -643,7 +648,8 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
     const FilePair pair = SpeechUnderAChord(truth, kRate, c.seed, 5.0);
     for (size_t m = 0; m < kModes; ++m) {
       const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
-      EXPECT_EQ(WrongReliable(frames, truth), "") << kTrackedModes[m].name << ", jump " << c.jump << ", seed " << c.seed;
+      EXPECT_EQ(ReliableOffTruth(frames, truth, 0, 0, &pair), "")
+          << kTrackedModes[m].name << ", jump " << c.jump << ", seed " << c.seed;
     }
   }
 }

@@ -89,14 +89,37 @@ inline int64_t FirstTestSample(const RecordedFrame& frame) {
   return int64_t(frame.samplePosition) - int64_t(frame.count) - std::max(-frame.delay, 0);
 }
 
+// The reference holds no material (nothing 30 dB above its own level's
+// floor: a pause, its noise) both where a frame places it and where the
+// truth does. The frame then pairs the test's background, or silence, with
+// the reference's pause at either delay, and shows no delay.
+inline bool ShowsNoDelay(const RecordedFrame& frame, const FilePair& pair, const Truth& truth) {
+  double whole = 0.0;
+  for (const float x : pair.reference) whole += double(x) * double(x);
+  const double silence = 1e-3 * whole / double(std::max<size_t>(pair.reference.size(), 1));
+  const int64_t first = FirstTestSample(frame);
+  const auto at = [&](int64_t m) {
+    return m < 0 || m >= int64_t(pair.reference.size()) ? 0.0 : double(pair.reference[size_t(m)]);
+  };
+  double placed = 0.0;
+  double atTruth = 0.0;
+  for (int64_t n = first; n < first + int64_t(frame.count); ++n) {
+    placed += at(n - frame.delay) * at(n - frame.delay);
+    atTruth += at(n - truth(n)) * at(n - truth(n));
+  }
+  return std::max(placed, atTruth) <= silence * double(frame.count);
+}
+
 // Reliable frames from `from` on whose delay is the truth (within
 // `tolerance`) at none of the test samples they hold (a frame across a step
-// holds samples of both delays), as " frame@delay" each.
+// holds samples of both delays), as " frame@delay" each. Given the pair,
+// frames that show no delay are not asked one.
 inline std::string ReliableOffTruth(const std::vector<RecordedFrame>& frames, const Truth& truth, size_t from = 0,
-                                    int tolerance = 0) {
+                                    int tolerance = 0, const FilePair* pair = nullptr) {
   std::string wrong;
   for (size_t f = from; f < frames.size(); ++f) {
     if (!IsReliable(frames[f])) continue;
+    if (pair != nullptr && ShowsNoDelay(frames[f], *pair, truth)) continue;
     const int64_t first = FirstTestSample(frames[f]);
     const auto off = [&](int64_t n) { return std::abs(truth(n) - frames[f].delay) > tolerance; };
     if (off(first) && off(first + frames[f].count - 1))
