@@ -476,15 +476,7 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
   const LookVerdict verdict = Follow(m_suspect ? &m_suspectPlacement : nullptr, placement);
   m_suspect = false;
   if (verdict == LookVerdict::Moved) {
-    m_failed = true;
-    m_move.moved = true;
-    m_move.from = delay;
-    m_move.to = delay + int(std::lround(placement.offset));
-    m_move.beyond = placement.atEdge;
-    m_move.collapsed = placement.collapsed;
-    m_move.correlation = QualityPercent(100.0 * placement.atDelay);
-    m_move.searchCorrelation = QualityPercent(std::fabs(double(quality)));
-    m_move.at = alignedEnd;
+    NoteMove(placement, delay, quality, alignedEnd);
     return;
   }
   if (verdict == LookVerdict::Suspect) {
@@ -514,6 +506,18 @@ void CDelayCheck::Judge(const EstimationBlocks& blocks, int delay, int64_t align
   m_interval = std::min(m_maxInterval, 2 * m_interval);
   const int64_t gap = m_interval - int64_t(m_lookBlocks) * block;
   if (gap > 0) m_nextDue += gap;
+}
+
+void CDelayCheck::NoteMove(const Placement& placement, int delay, float quality, int64_t alignedEnd) {
+  m_failed = true;
+  m_move.moved = true;
+  m_move.from = delay;
+  m_move.to = delay + int(std::lround(placement.offset));
+  m_move.beyond = placement.atEdge;
+  m_move.collapsed = placement.collapsed;
+  m_move.correlation = QualityPercent(100.0 * placement.atDelay);
+  m_move.searchCorrelation = QualityPercent(std::fabs(double(quality)));
+  m_move.at = alignedEnd;
 }
 
 void CDelayCheck::NoteFrame(FrameAtDelay frame, uint32_t samples, int64_t frameEnd) {

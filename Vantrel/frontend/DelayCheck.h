@@ -230,6 +230,8 @@ class FRONT_END_INTERNAL CDelayCheck {
   // correlation where the look seeks an echo).
   void AddBlockSums(const float* ref, const float* test, float sign, uint32_t length, Look* look);
   void Judge(const EstimationBlocks& blocks, int delay, int64_t alignedEnd, float quality);
+  // A look placed the delay elsewhere: the check fails, and says where.
+  void NoteMove(const Placement& placement, int delay, float quality, int64_t alignedEnd);
   // Whether the newest block at `delay`, with the reference's own
   // correlation, holds a path at the delay (its peak there, or a close
   // echo's lean of it), none, or is too quiet to say.

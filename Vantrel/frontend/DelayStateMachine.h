@@ -191,6 +191,9 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // after it. Gaps between words are shorter.
   static int64_t PauseLength(int64_t stretch) { return int64_t(CCorrelatorSet::kHistoryBlocks / 2) * stretch; }
   void DecideReliable(const FrameFacts& facts, const TrackReport& track);
+  // Tracked: what the re-check, the tracker and the check at the settled
+  // delay say of the frame.
+  void AddTrackedEvidence(const FrameFacts& facts, const TrackReport& track, ReliableEvidence* evidence);
   // Without the tracker: the check at the one delay, told how the frame's
   // own samples stand there (`own`), still holds for the frame whose
   // aligned samples end at `frameEnd`.

@@ -132,23 +132,27 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
     if (!CheckHolds(facts, end, own) || own == FrameAtDelay::Unpaired) evidence.blocksSayOtherwise = true;
   }
   frame.predicted = track.predicted;
-  frame.tailOnly = evidence.tracked && m_estimator.FrameHoldsATailOnly();
-  frame.unpairedAfterGap = evidence.tracked && m_estimator.FrameUnpairedAfterGap();
-  if (evidence.tracked) {
-    frame.strongQuality = m_estimator.StrongAtDelay();
-    SearchDelayHolds(facts, &evidence, track.belowMean);
-    m_searchDelayHeld = evidence.searchDelayHolds;
-    evidence.settledDelayKnown = m_searchDelaySet;
-    evidence.settledDelay = m_searchDelay.delay;
-    evidence.settledDelayStands = SettledDelayStands();
-    evidence.echoReach = m_check.EchoReach();
-    evidence.settledDelayGone = m_check.ProbeFoundGone(evidence.confirmation.blocks.first);
-    // A confirmation a few samples off the settled delay waits for a probe
-    // of it: one block, taken at the next frame.
-    if (CReliableGate::NearTheStandingDelay(evidence)) m_check.AskProbe(end);
-    evidence.toldDelayApart = m_estimator.ToldDelayApart(m_reading.delay);
-  }
+  if (evidence.tracked) AddTrackedEvidence(facts, track, &evidence);
   m_reading.status = m_gate.Decide(evidence, m_reading.status);
+}
+
+void CDelayStateMachine::AddTrackedEvidence(const FrameFacts& facts, const TrackReport& track,
+                                            ReliableEvidence* evidence) {
+  FrameEvidence& frame = evidence->frame;
+  frame.tailOnly = m_estimator.FrameHoldsATailOnly();
+  frame.unpairedAfterGap = m_estimator.FrameUnpairedAfterGap();
+  frame.strongQuality = m_estimator.StrongAtDelay();
+  SearchDelayHolds(facts, evidence, track.belowMean);
+  m_searchDelayHeld = evidence->searchDelayHolds;
+  evidence->settledDelayKnown = m_searchDelaySet;
+  evidence->settledDelay = m_searchDelay.delay;
+  evidence->settledDelayStands = SettledDelayStands();
+  evidence->echoReach = m_check.EchoReach();
+  evidence->settledDelayGone = m_check.ProbeFoundGone(evidence->confirmation.blocks.first);
+  // A confirmation a few samples off the settled delay waits for a probe
+  // of it: one block, taken at the next frame.
+  if (CReliableGate::NearTheStandingDelay(*evidence)) m_check.AskProbe(frame.samples.end);
+  evidence->toldDelayApart = m_estimator.ToldDelayApart(m_reading.delay);
 }
 
 bool CDelayStateMachine::CheckHolds(const FrameFacts& facts, int64_t frameEnd, FrameAtDelay own) {
