@@ -39,24 +39,7 @@ void CDelayConfirmation::Confirm(int delay, float quality, ConfirmedBy by, Sampl
   // Blocks all fed at one delay that still place it no closer than a
   // peak's wander measure no drift: no drift spread them, and their mean
   // tops on a merged lobe, whose top wanders with the stretch.
-  if (m_precision <= kWithin || !atOneDelay) {
-    // Blocks that end before the last placement's began (a file's frames
-    // handed out from its start, after a search that read ahead) lie
-    // behind it in time, not the frames counted since: they measure no
-    // drift from it, and the measure starts again from them.
-    const bool spans = blocks.end > blocks.first && m_placedBlocks.end > m_placedBlocks.first;
-    if (spans && blocks.end <= m_placedBlocks.first) m_drift.Forget();
-    m_placedBlocks = blocks;
-    // Until the delay moves, each confirmation at it places the span's
-    // first end: the end holds as loosely as the loosest of them.
-    const bool stayed = delay == m_placedDelay;
-    if (m_drift.Confirmation(double(delay) - double(m_placedDelay), double(m_framesSincePlaced), double(kDriftStep)))
-      m_driftFromPrecision = m_precision;
-    else if (stayed && !Drifting())
-      m_driftFromPrecision = std::max(m_driftFromPrecision, m_precision);
-    m_placedDelay = delay;
-    m_framesSincePlaced = 0;
-  }
+  if (m_precision <= kWithin || !atOneDelay) PlaceForDrift(delay, blocks);
   const bool wander = by == ConfirmedBy::Recheck && m_rooted && !DriftResolved() && !step;
   if (!wander) m_exact = delay;
   m_confirmed = true;
@@ -64,6 +47,25 @@ void CDelayConfirmation::Confirm(int delay, float quality, ConfirmedBy by, Sampl
   m_delay = delay;
   m_quality = std::fabs(quality);
   m_rejected = false;
+}
+
+void CDelayConfirmation::PlaceForDrift(int delay, SampleSpan blocks) {
+  // Blocks that end before the last placement's began (a file's frames
+  // handed out from its start, after a search that read ahead) lie
+  // behind it in time, not the frames counted since: they measure no
+  // drift from it, and the measure starts again from them.
+  const bool spans = blocks.end > blocks.first && m_placedBlocks.end > m_placedBlocks.first;
+  if (spans && blocks.end <= m_placedBlocks.first) m_drift.Forget();
+  m_placedBlocks = blocks;
+  // Until the delay moves, each confirmation at it places the span's
+  // first end: the end holds as loosely as the loosest of them.
+  const bool stayed = delay == m_placedDelay;
+  if (m_drift.Confirmation(double(delay) - double(m_placedDelay), double(m_framesSincePlaced), double(kDriftStep)))
+    m_driftFromPrecision = m_precision;
+  else if (stayed && !Drifting())
+    m_driftFromPrecision = std::max(m_driftFromPrecision, m_precision);
+  m_placedDelay = delay;
+  m_framesSincePlaced = 0;
 }
 
 void CDelayConfirmation::Reject(int delay) {

@@ -164,6 +164,9 @@ class FRONT_END_INTERNAL CDelayConfirmation {
   int RejectedDelay() const { return m_rejectedDelay; }
 
  private:
+  // A confirmation whose blocks placed the delay to the window (or were
+  // fed at more than one delay) moves the drift's measure on.
+  void PlaceForDrift(int delay, SampleSpan blocks);
   bool m_confirmed = false;
   int m_delay = 0;
   // The correlation's magnitude at confirmation: a delay the tracker
