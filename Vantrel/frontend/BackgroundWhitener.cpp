@@ -69,7 +69,6 @@ void CBackgroundWhitener::Learn(const float* ring, int end, int ringLength, int 
     }
     m_autocorrelation[lag] += sum;
   }
-  m_learntBlock = count;
   ++m_learnt;
 }
 
@@ -103,7 +102,6 @@ bool CBackgroundWhitener::Engage(bool testHasPauses) {
     return false;
   }
   std::copy(a, a + kOrder + 1, m_filter);
-  m_backgroundPerSample = m_autocorrelation[0] / (double(m_learnt) * double(m_learntBlock));
   m_whitening = true;
   m_refDone = m_testDone = -1;
   return true;

@@ -52,9 +52,6 @@ class FRONT_END_INTERNAL CBackgroundWhitener {
   const float* Reference() const { return m_ref; }
   const float* Test() const { return m_test; }
 
-  // The learnt background's mean power per sample (0 while not whitening).
-  double BackgroundPerSample() const { return m_whitening ? m_backgroundPerSample : 0.0; }
-
   // The filter's coefficients, 1 first (for tests).
   const double* Filter() const { return m_filter; }
 
@@ -66,8 +63,6 @@ class FRONT_END_INTERNAL CBackgroundWhitener {
   int m_ringLength = 0;
   double m_autocorrelation[kOrder + 1] = {};
   int m_learnt = 0;
-  int m_learntBlock = 0;
-  double m_backgroundPerSample = 0.0;
   double m_filter[kOrder + 1] = {};
   bool m_whitening = false;
   int m_refDone = -1;  // where each filtered ring ends; -1: nothing filtered

@@ -25,10 +25,10 @@ constexpr double kNewestStrongPeak = 80.0;
 // share of their levels; the DC filter's tail after a loud word leaves a
 // silent side a few dB below its floor, not nothing.
 constexpr double kOneSided = 4.0;
-// How many times a steady background of the test's own its material must
-// hold (3 dB): where the reference is silent the test holds that background
-// alone, within a few percent frame to frame.
-constexpr double kAboveBackground = 2.0;
+// How far over its quietest frame the filtered test must rise, against a
+// silent reference, to hold a word's first syllable rather than its steady
+// background's frame-to-frame wobble (which keeps within a fifth or so).
+constexpr double kRisenOverBackground = 1.25;
 // The least (1 - rho^2) a frame's correlation is taken to scatter by.
 constexpr double kFrameSpreadFloor = 0.1;
 // Standard errors of the blocks' mean by which the correlation at the
@@ -259,9 +259,48 @@ void CDelayEstimator::LearnBackground(const EstimationBlocks& blocks) {
   if (m_whitener.Engage(m_testFloor.HasPauses())) ClearRecheckHistory();
 }
 
-bool CDelayEstimator::BackgroundAlone(const StretchSums& frame, uint32_t frameLength) const {
-  return m_whitener.Whitening() &&
-         frame.bb <= kAboveBackground * m_whitener.BackgroundPerSample() * double(frameLength);
+void CDelayEstimator::NoteFilteredTest(const EstimationBlocks& blocks, uint32_t frameLength) {
+  // The tracker may re-check a frame twice: the frame before stays the one before.
+  if (blocks.streamEnd != m_filteredEnd) m_filteredBefore = m_filteredNow;
+  m_filteredEnd = blocks.streamEnd;
+  m_filteredNow = -1.0;
+  if (!FollowFiltered(blocks)) return;
+  m_filteredNow = FilteredTestEnergy(blocks, m_result->delay, frameLength) / double(frameLength);
+  m_filteredTestFloor.Note(m_filteredNow * double(frameLength), frameLength);
+}
+
+bool CDelayEstimator::BackgroundAlone(const EstimationBlocks& blocks, int delay, uint32_t frameLength) {
+  // A test that falls silent at times has no background to stand for
+  // silence. Filtered, a steady background is the test's noise, flat and
+  // as loud in every frame: material holds clearly more than its quietest
+  // frames, as on a signal with pauses.
+  if (m_testFloor.HasPauses() || !FollowFiltered(blocks)) return false;
+  const double filtered = FilteredTestEnergy(blocks, delay, frameLength);
+  return filtered <= CRecheckFloor::kAboveNoise * m_filteredTestFloor.Noise() * double(frameLength);
+}
+
+double CDelayEstimator::FilteredTestEnergy(const EstimationBlocks& blocks, int delay, uint32_t frameLength) const {
+  const int64_t d = delay;
+  return RingEnergy(m_whitener.Test(), blocks.testEnd, blocks.ringLength, d > 0 ? d : 0, frameLength);
+}
+
+bool CDelayEstimator::ReferenceSilentAhead(const EstimationBlocks& blocks, int delay, uint32_t frameLength) const {
+  // Where the test lags, the reference's newest samples lie past the
+  // frame's by the delay; where it leads, they are not read yet. Judged a
+  // frame's length at a time, so that a word at the end of a long delay
+  // is not averaged away.
+  if (delay >= 0) return false;
+  const int64_t ahead = -int64_t(delay);
+  for (int64_t back = 0; back < ahead; back += frameLength) {
+    const uint32_t count = uint32_t(std::min<int64_t>(frameLength, ahead - back));
+    if (m_refFloor.Holds(RingEnergy(blocks.refRing, blocks.refEnd, blocks.ringLength, back, count), count))
+      return false;
+  }
+  return true;
+}
+
+bool CDelayEstimator::FollowFiltered(const EstimationBlocks& blocks) {
+  return m_whitener.Follow(blocks.refRing, blocks.refEnd, blocks.testRing, blocks.testEnd, blocks.ringLength);
 }
 
 void CDelayEstimator::NoteBackgroundGap(const EstimationBlocks& blocks, const StretchSums& frame,
@@ -273,8 +312,14 @@ void CDelayEstimator::NoteBackgroundGap(const EstimationBlocks& blocks, const St
   // They are judged filtered as the re-check's blocks are: the background
   // left in, a quiet word's first frame correlates hardly above chance.
   const bool refHolds = m_refFloor.Holds(frame.aa, frameLength);
-  if (!refHolds && BackgroundAlone(frame, frameLength)) {
+  if (!refHolds && BackgroundAlone(blocks, m_result->delay, frameLength)) {
     m_backgroundGap = true;
+    // A word the reference holds past the frame may already be in the
+    // test, drowned under its background, where the delay stepped down:
+    // its first syllable rises out of the background, a room's tail falls.
+    const bool rising =
+        m_filteredNow > m_filteredBefore && m_filteredNow > kRisenOverBackground * m_filteredTestFloor.Noise();
+    if (rising && !ReferenceSilentAhead(blocks, m_result->delay, frameLength)) m_unpairedAfterGap = true;
     return;
   }
   if (!m_backgroundGap || !refHolds) return;
@@ -283,15 +328,15 @@ void CDelayEstimator::NoteBackgroundGap(const EstimationBlocks& blocks, const St
 }
 
 bool CDelayEstimator::FilteredFramePairs(const EstimationBlocks& blocks, uint32_t frameLength) {
-  if (!m_whitener.Follow(blocks.refRing, blocks.refEnd, blocks.testRing, blocks.testEnd, blocks.ringLength))
-    return false;
+  if (!FollowFiltered(blocks)) return false;
   const int64_t d = m_result->delay;
   const StretchSums filtered = RingStretchSums(m_whitener.Reference(), blocks.refEnd, d < 0 ? -d : 0, m_whitener.Test(),
                                                blocks.testEnd, d > 0 ? d : 0, blocks.ringLength, frameLength);
   return SignedCorrelation(filtered, m_result->quality) >= ChanceCorrelation(frameLength);
 }
 
-bool CDelayEstimator::MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const {
+bool CDelayEstimator::MaterialOnOneSide(const EstimationBlocks& blocks, int delay, const StretchSums& frame,
+                                        uint32_t frameLength) {
   // At the delay a frame pairs each signal with its copy: material on one
   // side against nothing on the other (the test silent where the
   // reference speaks, or the other way round) is another delay's pair,
@@ -299,7 +344,8 @@ bool CDelayEstimator::MaterialOnOneSide(const StretchSums& frame, uint32_t frame
   // on its own scale, so that the test's gain does not count.
   const bool refHolds = m_refFloor.Holds(frame.aa, frameLength);
   // Against a silent reference, a test's steady background is no material.
-  const bool testHolds = m_testFloor.Holds(frame.bb, frameLength) && (refHolds || !BackgroundAlone(frame, frameLength));
+  const bool testHolds =
+      m_testFloor.Holds(frame.bb, frameLength) && (refHolds || !BackgroundAlone(blocks, delay, frameLength));
   if (refHolds == testHolds) return false;
   const double ref = frame.aa / m_refFloor.PerSample();
   const double test = frame.bb / m_testFloor.PerSample();
@@ -324,8 +370,9 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
   m_refFloor.Note(frame.aa, frameLength);
   m_testFloor.Note(frame.bb, frameLength);
   const bool tail = FallingTail(frame, frameLength, blocks.streamEnd);
+  NoteFilteredTest(blocks, frameLength);
   NoteBackgroundGap(blocks, frame, frameLength);
-  const bool oneSidedMaterial = MaterialOnOneSide(frame, frameLength);
+  const bool oneSidedMaterial = MaterialOnOneSide(blocks, m_result->delay, frame, frameLength);
   // A tail says no step happened, but not that none did.
   m_tailOnly = oneSidedMaterial && tail;
   const bool oneSided = oneSidedMaterial && !tail;
@@ -336,39 +383,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     if (oneSided) SayMoved();
     LearnBackground(blocks);
   } else {
-    m_recheckedAny = true;
-    FeedRecheck(blocks, &trace);
-    int ok = 0;
-    CORRRESULT* pick = nullptr;
-    m_recheckSet.PickBest(&ok, &pick, 1, 0);
-    if (m_recheckSet.HasPeak()) m_seesLookAlikes = LookAlikesEitherSide(*pick);
-    m_meanPicked = m_recheckSet.HasPeak() && (pick->flags & CORR_ENOUGH_DATA) != 0;
-    m_meanPeak = pick->delay;
-    // Asked only after a pause, until the blocks from after it tell the
-    // delay apart: the scan for a near-tie runs over the whole window.
-    const bool toldAlready = m_toldApart && m_toldApartAt == m_result->delay;
-    if (m_pauseEnd >= 0 && !toldAlready && m_meanPicked && std::abs(pick->delay) <= CDelayConfirmation::kWithin &&
-        !NearTieApartFrom(m_recheckSet, pick->delay, pick->quality)) {
-      m_toldApart = true;
-      m_toldApartAt = m_result->delay;
-    }
-    trace.atCurrent = float(m_recheckSet.ValueAtLag(0, 0));
-    trace.pickQuality = pick->quality;
-    trace.ran = true;
-    if ((pick->flags & CORR_ENOUGH_DATA) != 0) {
-      r = JudgeRecheckPick(*pick, trace.atCurrent, state);
-      *quality = QualityPercent(trace.atCurrent);
-    } else if (ReconfirmsDelayInForce(*pick)) {
-      // Fewer blocks than a search needs, at the one delay the line
-      // already holds (the blocks after a pause): the confirmation is
-      // renewed, nothing is rejected and the state stays.
-      SampleSpan span;
-      m_recheckSet.BlockSpan(0, &span.first, &span.end);
-      const bool atOneDelay = m_recheckFeeds.AtOneDelay(span.first);
-      m_confirmation.Confirm(m_result->delay, pick->quality, ConfirmedBy::Recheck, span,
-                             PickPrecision(*pick, atOneDelay), atOneDelay);
-      *quality = QualityPercent(trace.atCurrent);
-    }
+    r = RecheckFed(blocks, state, quality, &trace);
     m_recheckWeak = double(blocks.testEnergy) <= feedLevel;
     const bool offDelay = !oneSided && NewestBlockOffDelay(blocks);
     const bool frameOff = !oneSided && FrameOffDelay(frame, frameLength);
@@ -377,6 +392,44 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     m_movedByRivalOnly = m_offDelayOrChance && !oneSided && !frameOff;
   }
   AddRecheckMonitor(monitor, trace);
+  return r;
+}
+
+int CDelayEstimator::RecheckFed(const EstimationBlocks& blocks, int state, int* quality, RecheckTrace* trace) {
+  int r = state;
+  m_recheckedAny = true;
+  FeedRecheck(blocks, trace);
+  int ok = 0;
+  CORRRESULT* pick = nullptr;
+  m_recheckSet.PickBest(&ok, &pick, 1, 0);
+  if (m_recheckSet.HasPeak()) m_seesLookAlikes = LookAlikesEitherSide(*pick);
+  m_meanPicked = m_recheckSet.HasPeak() && (pick->flags & CORR_ENOUGH_DATA) != 0;
+  m_meanPeak = pick->delay;
+  // Asked only after a pause, until the blocks from after it tell the
+  // delay apart: the scan for a near-tie runs over the whole window.
+  const bool toldAlready = m_toldApart && m_toldApartAt == m_result->delay;
+  if (m_pauseEnd >= 0 && !toldAlready && m_meanPicked && std::abs(pick->delay) <= CDelayConfirmation::kWithin &&
+      !NearTieApartFrom(m_recheckSet, pick->delay, pick->quality)) {
+    m_toldApart = true;
+    m_toldApartAt = m_result->delay;
+  }
+  trace->atCurrent = float(m_recheckSet.ValueAtLag(0, 0));
+  trace->pickQuality = pick->quality;
+  trace->ran = true;
+  if ((pick->flags & CORR_ENOUGH_DATA) != 0) {
+    r = JudgeRecheckPick(*pick, trace->atCurrent, state);
+    *quality = QualityPercent(trace->atCurrent);
+  } else if (ReconfirmsDelayInForce(*pick)) {
+    // Fewer blocks than a search needs, at the one delay the line
+    // already holds (the blocks after a pause): the confirmation is
+    // renewed, nothing is rejected and the state stays.
+    SampleSpan span;
+    m_recheckSet.BlockSpan(0, &span.first, &span.end);
+    const bool atOneDelay = m_recheckFeeds.AtOneDelay(span.first);
+    m_confirmation.Confirm(m_result->delay, pick->quality, ConfirmedBy::Recheck, span, PickPrecision(*pick, atOneDelay),
+                           atOneDelay);
+    *quality = QualityPercent(trace->atCurrent);
+  }
   return r;
 }
 
@@ -438,7 +491,7 @@ void CDelayEstimator::JudgeFrameAt(const EstimationBlocks& blocks, uint32_t fram
   // the delay confirmed before may pair a loud word with a quiet stretch
   // or with samples it does not correlate with.
   const StretchSums frame = PairedSums(blocks, delay, frameLength);
-  if (MaterialOnOneSide(frame, frameLength) || FrameBelowConfirmed(frame, frameLength)) SayMoved();
+  if (MaterialOnOneSide(blocks, delay, frame, frameLength) || FrameBelowConfirmed(frame, frameLength)) SayMoved();
 }
 
 FrameAtDelay CDelayEstimator::JudgeUntrackedFrame(const EstimationBlocks& blocks, uint32_t frameLength,
@@ -470,12 +523,17 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
     m_refFloor.Note(frame.aa, samples);
     m_testFloor.Note(frame.bb, samples);
   }
+  return JudgeOwnStretch(blocks, frame, samples, delay, quality, judgement);
+}
+
+FrameAtDelay CDelayEstimator::JudgeOwnStretch(const EstimationBlocks& blocks, const StretchSums& frame,
+                                              uint32_t samples, int delay, float quality, OwnJudgement judgement) {
   if (!m_refFloor.Holds(frame.aa, samples)) return FrameAtDelay::Quiet;
   const bool testHolds = m_testFloor.Holds(frame.bb, samples);
   // An echo, a room or a background adds to the test; none of them
   // silences it where the reference speaks. A test silent there, holding
   // nothing of the reference, is paired at another delay than its own.
-  if (!testHolds && MaterialOnOneSide(frame, samples)) {
+  if (!testHolds && MaterialOnOneSide(blocks, delay, frame, samples)) {
     if (!(MagnitudeCorrelation(frame) >= ChanceCorrelation(samples))) return FrameAtDelay::Unpaired;
   }
   // The test holds the reference at the gain its frames so far showed, and
@@ -512,19 +570,10 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
     return FrameAtDelay::Collapsed;
   }
   // Without the tracker the frames between the sparse check's looks speak
-  // for the delay themselves. A frame correlating clearly against the
-  // sign the search found (the confirmation keeps only its size) has lost
-  // the pair: past a jump on voiced speech the old delay pairs a word with
-  // itself half a period off. Inverted as strongly as a collapse is low,
-  // it has vanished, where its inversion is one the word's own pair could
-  // make: no more than the pair's gain lets it reach (twice that, for a
-  // frame's own gain). Beyond it, it is a narrow-band background's chance,
-  // which scatters far wider than 6 / sqrt(n) (rumble on both sides).
-  if (judgement != OwnJudgement::AtSearchDelay && m_result != nullptr && m_result->quality != 0.0f && testHolds) {
-    const double inverted = -SignedCorrelation(frame, m_result->quality);
-    const bool ownWord = inverted <= 2.0 * gainReach;
-    if (ownWord && inverted >= std::max(collapse, ChanceCorrelation(samples))) return FrameAtDelay::Vanished;
-    if (inverted >= ChanceCorrelation(samples)) return FrameAtDelay::Collapsed;
+  // for the delay themselves.
+  if (judgement != OwnJudgement::AtSearchDelay && testHolds) {
+    if (const std::optional<FrameAtDelay> inverted = InvertedFrame(frame, samples, collapse, gainReach))
+      return *inverted;
   }
   if (!testHolds) return FrameAtDelay::Holds;
   if (learns) {
@@ -535,6 +584,24 @@ FrameAtDelay CDelayEstimator::JudgeOwnSamples(const EstimationBlocks& blocks, ui
   m_pairedAa += frame.aa;
   m_pairedAb += frame.ab;
   return FrameAtDelay::Holds;
+}
+
+std::optional<FrameAtDelay> CDelayEstimator::InvertedFrame(const StretchSums& frame, uint32_t samples, double collapse,
+                                                           double gainReach) const {
+  // A frame correlating clearly against the sign the search found (the
+  // confirmation keeps only its size) has lost the pair: past a jump on
+  // voiced speech the old delay pairs a word with itself half a period
+  // off. Inverted as strongly as a collapse is low, it has vanished, where
+  // its inversion is one the word's own pair could make: no more than the
+  // pair's gain lets it reach (twice that, for a frame's own gain). Beyond
+  // it, it is a narrow-band background's chance, which scatters far wider
+  // than 6 / sqrt(n) (rumble on both sides).
+  if (m_result == nullptr || m_result->quality == 0.0f) return std::nullopt;
+  const double inverted = -SignedCorrelation(frame, m_result->quality);
+  const bool ownWord = inverted <= 2.0 * gainReach;
+  if (ownWord && inverted >= std::max(collapse, ChanceCorrelation(samples))) return FrameAtDelay::Vanished;
+  if (inverted >= ChanceCorrelation(samples)) return FrameAtDelay::Collapsed;
+  return std::nullopt;
 }
 
 bool CDelayEstimator::FrameBelowConfirmed(const StretchSums& sums, uint32_t frameLength) const {

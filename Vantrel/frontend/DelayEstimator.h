@@ -92,6 +92,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_tailEnergy = -1.0;
     m_tailOnly = false;
     m_tailJudgedEnd = -1;
+    m_filteredTestFloor.Clear();
+    m_filteredNow = m_filteredBefore = -1.0;
+    m_filteredEnd = -1;
     m_backgroundGap = false;
     m_unpairedAfterGap = false;
     m_pairedAa = 0.0;
@@ -194,7 +197,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // reference at the delay.
   bool FrameHoldsATailOnly() const { return m_tailOnly; }
   // This frame comes after a gap of the reference that held the test's
-  // background alone, and no frame since paired at the delay clearly.
+  // background alone, and no frame since paired at the delay clearly; or
+  // in that gap it may hold the first syllable of the reference's next
+  // word, moved into it by a step down.
   bool FrameUnpairedAfterGap() const { return m_unpairedAfterGap; }
   // That verdict came only from the newest block's peak off the delay, and
   // the frame's own samples at `delay` correlate clearly above chance and
@@ -318,10 +323,24 @@ class FRONT_END_INTERNAL CDelayEstimator {
   StretchSums FrameSums(const EstimationBlocks& blocks, uint32_t frameLength) const;
   // One side of that frame holds material to re-check, the other, on its
   // own scale, far less and nothing to re-check.
-  bool MaterialOnOneSide(const StretchSums& frame, uint32_t frameLength) const;
-  // The test holds no more than the steady background it was found to
-  // carry where the reference is silent (never, before one was learnt).
-  bool BackgroundAlone(const StretchSums& frame, uint32_t frameLength) const;
+  // (`frame`: paired at `delay`).
+  bool MaterialOnOneSide(const EstimationBlocks& blocks, int delay, const StretchSums& frame, uint32_t frameLength);
+  // The test's frame paired at `delay` holds no more than the steady
+  // background it was found to carry where the reference is silent, both
+  // filtered (never, before one was learnt).
+  bool BackgroundAlone(const EstimationBlocks& blocks, int delay, uint32_t frameLength);
+  // The reference holds no material past the frame paired at `delay` up
+  // to its newest sample, so that no step down of the delay can have put
+  // any into the test's frame.
+  bool ReferenceSilentAhead(const EstimationBlocks& blocks, int delay, uint32_t frameLength) const;
+  // The filtered rings follow the rings' newest samples; false while the
+  // re-check does not filter.
+  bool FollowFiltered(const EstimationBlocks& blocks);
+  // Notes the filtered test's energy over this frame, at the delay, and
+  // its quietest.
+  void NoteFilteredTest(const EstimationBlocks& blocks, uint32_t frameLength);
+  // The filtered test's energy over the frame paired at `delay`.
+  double FilteredTestEnergy(const EstimationBlocks& blocks, int delay, uint32_t frameLength) const;
   // Notes a gap of the reference holding the test's background alone, and
   // whether the frames after it pair at the delay.
   void NoteBackgroundGap(const EstimationBlocks& blocks, const StretchSums& frame, uint32_t frameLength);
@@ -354,6 +373,10 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // and their correlation as FrameCorrelationAt gives it.
   StretchSums FrameSumsAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay) const;
   std::optional<double> FrameCorrelationOf(const StretchSums& at, uint32_t frameLength, float quality) const;
+  // The re-check's blocks fed at the delay in force: their pick judged
+  // (the state it leads to), the confirmation renewed where fewer blocks
+  // than a search needs still hold the delay.
+  int RecheckFed(const EstimationBlocks& blocks, int state, int* quality, RecheckTrace* trace);
   void FeedRecheck(const EstimationBlocks& blocks, RecheckTrace* trace);
   int JudgeRecheckPick(const CORRRESULT& pick, float atCurrent, int state);
   bool NewestBlockOffDelay(const EstimationBlocks& blocks);
@@ -367,6 +390,16 @@ class FRONT_END_INTERNAL CDelayEstimator {
   enum class OwnJudgement { Untracked, UntrackedBeforeOutput, AtSearchDelay };
   FrameAtDelay JudgeOwnSamples(const EstimationBlocks& blocks, uint32_t frameLength, int delay, float quality,
                                OwnJudgement judgement);
+  // The judged stretch of `samples` samples at `delay` (`frame`), once
+  // enough short frames are in.
+  FrameAtDelay JudgeOwnStretch(const EstimationBlocks& blocks, const StretchSums& frame, uint32_t samples, int delay,
+                               float quality, OwnJudgement judgement);
+  // The frame's correlation has turned against the search's sign: it lost
+  // the pair (Vanished) or holds a background's chance (Collapsed); nothing
+  // while it keeps the sign (`collapse` and `gainReach`: what it would
+  // fall below, and what the pair's gain lets it reach).
+  std::optional<FrameAtDelay> InvertedFrame(const StretchSums& frame, uint32_t samples, double collapse,
+                                            double gainReach) const;
   // How far from the re-check's pick its blocks place the delay (see
   // ConfirmationEvidence::precision); `atOneDelay`: they were all fed at
   // one delay.
@@ -407,6 +440,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
   int64_t m_tailJudgedEnd = -1;  // the stream end of the frame judged last, and its verdict
   bool m_tailFalling = false;
   bool m_tailOnly = false;
+  // The filtered test's quietest frames: its background alone.
+  CRecheckFloor m_filteredTestFloor;
+  double m_filteredNow = -1.0;  // per sample, this frame's and the one before
+  double m_filteredBefore = -1.0;
+  int64_t m_filteredEnd = -1;
   bool m_backgroundGap = false;  // since the gap no frame paired at the delay
   bool m_unpairedAfterGap = false;
   // The delay the frame's own samples were judged at last.

@@ -114,13 +114,16 @@
 //     CDelayEstimator::FallingTail, and says no step happened, but its
 //     frames are never reliable, FrameEvidence::tailOnly: the word before
 //     the gap, moved into it by a step, falls alike; a steady background
-//     of the test's own that the re-check learnt, BackgroundWhitener.h,
-//     is no material against a silent reference up to twice its power:
-//     such a frame, as silence against silence, hands over the same
-//     samples at either delay, and carries the verdict before it, but
-//     the frames after such a gap wait for one whose own samples,
-//     filtered alike, pair at the delay clearly above chance,
-//     FrameEvidence::unpairedAfterGap: a step in the gap shows there), judged
+//     of the test's own that the re-check filters, BackgroundWhitener.h,
+//     is no material against a silent reference up to 6 dB over its
+//     quietest frames, filtered: such a frame, as silence against
+//     silence, hands over the same samples at either delay, and carries
+//     the verdict before it, unless the reference's next word is read
+//     already and the filtered test rises out of its background (a step
+//     down's first syllable); the frames after such a gap wait for one
+//     whose own samples, filtered alike, pair at the delay clearly above
+//     chance, FrameEvidence::unpairedAfterGap: a step in the gap shows
+//     there), judged
 //     again at the delay the frame leaves at where the tracker or a search
 //     moved it further than a drift's step after the re-check, there also
 //     against the correlation confirmed; where the
@@ -278,7 +281,9 @@ struct FrameEvidence {
   bool tailOnly = false;
   // Tracked: the frame follows a gap of the reference in which the test
   // held its steady background alone (a step there shows in nothing), and
-  // neither it nor a frame since pairs at the delay clearly.
+  // neither it nor a frame since pairs at the delay clearly; or, in such
+  // a gap, the test rises out of its background where the reference's
+  // next word is read already.
   bool unpairedAfterGap = false;
 };
 

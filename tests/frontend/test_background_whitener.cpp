@@ -127,7 +127,7 @@ TEST(BackgroundWhitener, FlattensAChordAndFiltersEachSampleAsByHand) {
 // learnt where the reference is quiet, both signals keep their delay and
 // the blocks resolve it: 0.78-0.84. In the reference's gaps the test holds
 // the chord alone, no material of its own: those frames no longer say the
-// delay moved, 0.89-0.98. The floors: that, less about 0.05.
+// delay moved, 0.88-0.98. The floors: that, less about 0.05.
 TEST(BackgroundWhitener, UnderASteadyChordTheTrackedModesVouchForMostFrames) {
   constexpr int kRate = 44100;
   const Truth truth = [](int64_t) { return 1470; };

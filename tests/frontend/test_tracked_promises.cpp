@@ -654,6 +654,35 @@ TEST(TrackedPromises, AJumpToALookAlikeUnderAChordLeavesNoFrameReliableAtTheDela
   }
 }
 
+TEST(TrackedPromises, UnderAChordAStepInAGapOfTheReferenceShowsWhereTheTestHoldsAWord) {
+  // Voiced speech at 96 kHz, 2000 late, under a steady chord in the test;
+  // 4 s in, inside a gap of the reference, the delay steps. The frames of
+  // the gap hold the chord against the reference's pause at either delay
+  // and carry the verdict before them, but not a frame whose test holds a
+  // word against that pause:
+  // - down by 640 under a chord 6 dB over the speech: the test's next word
+  //   comes before the reference's at the delay left, its first syllable
+  //   drowned under the chord; filtered as the re-check's blocks are, it
+  //   rises out of the chord, where the reference's next word is read;
+  // - up by 6000 under a chord as loud as the speech: the test holds the
+  //   word before the gap again, 6 dB and more over the chord, filtered.
+  constexpr int kRate = 96000;
+  struct Case {
+    int step;
+    double chordOverDb;
+    unsigned seed;
+  };
+  for (const Case& c : {Case{-640, 6.0, 24}, Case{-640, 6.0, 30}, Case{6000, 0.0, 24}}) {
+    const Truth truth = [&](int64_t n) { return n < 4 * kRate ? 2000 : 2000 + c.step; };
+    const FilePair pair = SpeechUnderAChord(truth, kRate, c.seed, -c.chordOverDb);
+    for (size_t m = 0; m < kModes; ++m) {
+      const std::vector<RecordedFrame> frames = Measure(pair, kTrackedModes[m]);
+      EXPECT_EQ(ReliableOffTruth(frames, truth, 0, 0, &pair), "")
+          << kTrackedModes[m].name << ", step " << c.step << ", seed " << c.seed;
+    }
+  }
+}
+
 TEST(TrackedPromises, UnderAChordAtAHighRateTheWitnessSpeaksWhereTheReCheckDoubts) {
   // Speech at 96 kHz, 3200 late throughout, under a steady chord 5 dB
   // below it in the test. The re-check's one-frame blocks (10.7 ms) under
