@@ -321,9 +321,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   double SignificantQuality() const;
   // The last frame of samples of both signals at the delay in force.
   StretchSums FrameSums(const EstimationBlocks& blocks, uint32_t frameLength) const;
-  // One side of that frame holds material to re-check, the other, on its
-  // own scale, far less and nothing to re-check.
-  // (`frame`: paired at `delay`).
+  // One side of a frame (`frame`, paired at `delay`) holds material to
+  // re-check, the other, on its own scale, far less and nothing to re-check.
   bool MaterialOnOneSide(const EstimationBlocks& blocks, int delay, const StretchSums& frame, uint32_t frameLength);
   // The test's frame paired at `delay` holds no more than the steady
   // background it was found to carry where the reference is silent, both

@@ -119,10 +119,11 @@ inline std::string ReliableOffTruth(const std::vector<RecordedFrame>& frames, co
   std::string wrong;
   for (size_t f = from; f < frames.size(); ++f) {
     if (!IsReliable(frames[f])) continue;
-    if (pair != nullptr && ShowsNoDelay(frames[f], *pair, truth)) continue;
     const int64_t first = FirstTestSample(frames[f]);
     const auto off = [&](int64_t n) { return std::abs(truth(n) - frames[f].delay) > tolerance; };
-    if (off(first) && off(first + frames[f].count - 1))
+    if (!off(first) || !off(first + frames[f].count - 1)) continue;
+    // Asked only of the few frames off the truth: it reads the whole reference.
+    if (pair == nullptr || !ShowsNoDelay(frames[f], *pair, truth))
       wrong += " " + std::to_string(f) + "@" + std::to_string(frames[f].delay);
   }
   return wrong;
