@@ -329,10 +329,24 @@ void CDelayEstimator::NoteBackgroundGap(const EstimationBlocks& blocks, const St
 
 bool CDelayEstimator::FilteredFramePairs(const EstimationBlocks& blocks, uint32_t frameLength) {
   if (!FollowFiltered(blocks)) return false;
+  return SignedCorrelation(FilteredFrameSums(blocks, frameLength), m_result->quality) >= ChanceCorrelation(frameLength);
+}
+
+StretchSums CDelayEstimator::FilteredFrameSums(const EstimationBlocks& blocks, uint32_t frameLength) const {
   const int64_t d = m_result->delay;
-  const StretchSums filtered = RingStretchSums(m_whitener.Reference(), blocks.refEnd, d < 0 ? -d : 0, m_whitener.Test(),
-                                               blocks.testEnd, d > 0 ? d : 0, blocks.ringLength, frameLength);
-  return SignedCorrelation(filtered, m_result->quality) >= ChanceCorrelation(frameLength);
+  return RingStretchSums(m_whitener.Reference(), blocks.refEnd, d < 0 ? -d : 0, m_whitener.Test(), blocks.testEnd,
+                         d > 0 ? d : 0, blocks.ringLength, frameLength);
+}
+
+double CDelayEstimator::RawOrFilteredCorrelation(const EstimationBlocks& blocks, const StretchSums& frame,
+                                               uint32_t frameLength) {
+  // Where the re-check filters its blocks, the frame is measured both ways:
+  // raw, a room's tail or a background hides its pairing; filtered, a quiet
+  // frame's speech may sink to the filtered background. A frame off the
+  // delay pairs in neither.
+  const double raw = MagnitudeCorrelation(frame);
+  if (!FollowFiltered(blocks)) return raw;
+  return std::max(raw, MagnitudeCorrelation(FilteredFrameSums(blocks, frameLength)));
 }
 
 bool CDelayEstimator::MaterialOnOneSide(const EstimationBlocks& blocks, int delay, const StretchSums& frame,
@@ -386,7 +400,7 @@ int CDelayEstimator::Recheck(const EstimationBlocks& blocks, uint32_t frameLengt
     r = RecheckFed(blocks, state, quality, &trace);
     m_recheckWeak = double(blocks.testEnergy) <= feedLevel;
     const bool offDelay = !oneSided && NewestBlockOffDelay(blocks);
-    const bool frameOff = !oneSided && FrameOffDelay(frame, frameLength);
+    const bool frameOff = !oneSided && FrameOffDelay(blocks, frame, frameLength);
     m_newestDisagrees = oneSided || offDelay || frameOff;
     m_blocksSayMoved = oneSided || m_offDelayOrChance || frameOff;
     m_movedByRivalOnly = m_offDelayOrChance && !oneSided && !frameOff;
@@ -608,7 +622,7 @@ bool CDelayEstimator::FrameBelowConfirmed(const StretchSums& sums, uint32_t fram
   return FrameBelow(sums, frameLength, std::fabs(double(m_confirmation.Quality())) / 100.0);
 }
 
-bool CDelayEstimator::FrameOffDelay(const StretchSums& sums, uint32_t frameLength) {
+bool CDelayEstimator::FrameOffDelay(const EstimationBlocks& blocks, const StretchSums& sums, uint32_t frameLength) {
   // The newest block holds the frame's samples only where it was fed in
   // this frame. Its feed goes by the energy of the reference's block read
   // before, not of the one paired at the delay: in a word's tail past a
@@ -620,7 +634,7 @@ bool CDelayEstimator::FrameOffDelay(const StretchSums& sums, uint32_t frameLengt
   if (!m_recheckSet.Fed(0) && m_refFloor.Holds(sums.aa, frameLength) && m_testFloor.Holds(sums.bb, frameLength)) {
     const double share = double(CCorrelatorSet::kStrongPeak) * std::fabs(double(m_confirmation.Quality()));
     const double bar = std::max(SignificantQuality(), std::min(m_strongAtDelay, share));
-    if (100.0 * MagnitudeCorrelation(sums) < bar) return true;
+    if (100.0 * RawOrFilteredCorrelation(blocks, sums, frameLength) < bar) return true;
   }
   // A re-check block longer than the frame holds a step only in part and
   // still correlates at the delay left, while the frame's own samples,

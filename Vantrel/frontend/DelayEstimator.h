@@ -346,6 +346,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // The frame's own samples, filtered as the re-check's blocks are, pair at
   // the delay clearly above chance.
   bool FilteredFramePairs(const EstimationBlocks& blocks, uint32_t frameLength);
+  // The frame paired at the delay, filtered as the re-check's blocks are.
+  StretchSums FilteredFrameSums(const EstimationBlocks& blocks, uint32_t frameLength) const;
+  // The frame's correlation at the delay (its sums `frame`): raw, or
+  // filtered as the re-check's blocks are where that is higher.
+  double RawOrFilteredCorrelation(const EstimationBlocks& blocks, const StretchSums& frame, uint32_t frameLength);
   // The re-check's reference is too quiet at the delay: the test's newest
   // block there holds its background alone, from which the whitener learns.
   void LearnBackground(const EstimationBlocks& blocks);
@@ -407,7 +412,8 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // correlate well below the newest block that holds them, or, where the
   // newest block went unfed in this frame, below the strong peak (see
   // StrongAtDelay) that block would have had to reach.
-  bool FrameOffDelay(const StretchSums& frame, uint32_t frameLength);
+  // That frame is measured raw and, where the blocks are, filtered.
+  bool FrameOffDelay(const EstimationBlocks& blocks, const StretchSums& frame, uint32_t frameLength);
   // Both sides of the frame hold material and it correlates at the delay
   // clearly below `reach`, or below what its level lets it reach.
   bool FrameBelow(const StretchSums& frame, uint32_t frameLength, double reach) const;
