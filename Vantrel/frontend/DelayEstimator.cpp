@@ -338,15 +338,14 @@ StretchSums CDelayEstimator::FilteredFrameSums(const EstimationBlocks& blocks, u
                          d > 0 ? d : 0, blocks.ringLength, frameLength);
 }
 
-double CDelayEstimator::RawOrFilteredCorrelation(const EstimationBlocks& blocks, const StretchSums& frame,
-                                               uint32_t frameLength) {
+bool CDelayEstimator::BelowRawAndFiltered(const EstimationBlocks& blocks, const StretchSums& frame,
+                                          uint32_t frameLength, double barPercent) {
   // Where the re-check filters its blocks, the frame is measured both ways:
   // raw, a room's tail or a background hides its pairing; filtered, a quiet
   // frame's speech may sink to the filtered background. A frame off the
   // delay pairs in neither.
-  const double raw = MagnitudeCorrelation(frame);
-  if (!FollowFiltered(blocks)) return raw;
-  return std::max(raw, MagnitudeCorrelation(FilteredFrameSums(blocks, frameLength)));
+  if (!(100.0 * MagnitudeCorrelation(frame) < barPercent)) return false;
+  return !FollowFiltered(blocks) || 100.0 * MagnitudeCorrelation(FilteredFrameSums(blocks, frameLength)) < barPercent;
 }
 
 bool CDelayEstimator::MaterialOnOneSide(const EstimationBlocks& blocks, int delay, const StretchSums& frame,
@@ -634,7 +633,7 @@ bool CDelayEstimator::FrameOffDelay(const EstimationBlocks& blocks, const Stretc
   if (!m_recheckSet.Fed(0) && m_refFloor.Holds(sums.aa, frameLength) && m_testFloor.Holds(sums.bb, frameLength)) {
     const double share = double(CCorrelatorSet::kStrongPeak) * std::fabs(double(m_confirmation.Quality()));
     const double bar = std::max(SignificantQuality(), std::min(m_strongAtDelay, share));
-    if (100.0 * RawOrFilteredCorrelation(blocks, sums, frameLength) < bar) return true;
+    if (BelowRawAndFiltered(blocks, sums, frameLength, bar)) return true;
   }
   // A re-check block longer than the frame holds a step only in part and
   // still correlates at the delay left, while the frame's own samples,

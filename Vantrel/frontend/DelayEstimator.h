@@ -348,9 +348,11 @@ class FRONT_END_INTERNAL CDelayEstimator {
   bool FilteredFramePairs(const EstimationBlocks& blocks, uint32_t frameLength);
   // The frame paired at the delay, filtered as the re-check's blocks are.
   StretchSums FilteredFrameSums(const EstimationBlocks& blocks, uint32_t frameLength) const;
-  // The frame's correlation at the delay (its sums `frame`): raw, or
-  // filtered as the re-check's blocks are where that is higher.
-  double RawOrFilteredCorrelation(const EstimationBlocks& blocks, const StretchSums& frame, uint32_t frameLength);
+  // The frame's correlation at the delay (its sums `frame`), in percent,
+  // lies below `barPercent` raw, and also filtered as the re-check's
+  // blocks are.
+  bool BelowRawAndFiltered(const EstimationBlocks& blocks, const StretchSums& frame, uint32_t frameLength,
+                           double barPercent);
   // The re-check's reference is too quiet at the delay: the test's newest
   // block there holds its background alone, from which the whitener learns.
   void LearnBackground(const EstimationBlocks& blocks);
