@@ -134,7 +134,8 @@
 //     confirmed; where the newest block went unfed in the frame (its feed
 //     goes by the reference's newest samples, not those paired at the
 //     delay), the frame's own samples stand for it and correlate at the
-//     delay as strongly as it must. Without the tracker the one delay found at the start
+//     delay as strongly as it must, raw or, where the re-check filters its
+//     blocks, filtered alike. Without the tracker the one delay found at the start
 //     stands for every frame while the sparse check at it holds
 //     (CDelayCheck, DelayCheck.h): once its looks place the delay
 //     elsewhere (not where a path at the delay and one close echo explain

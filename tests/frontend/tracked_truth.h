@@ -89,9 +89,9 @@ inline int64_t FirstTestSample(const RecordedFrame& frame) {
   return int64_t(frame.samplePosition) - int64_t(frame.count) - std::max(-frame.delay, 0);
 }
 
-// The reference holds no material (nothing 30 dB above its own level's
-// floor: a pause, its noise) both where a frame places it and where the
-// truth does. The frame then pairs the test's background, or silence, with
+// The reference holds no material (30 dB or more under its mean level: a
+// pause, its noise) both where a frame places it and where the truth
+// does. The frame then pairs the test's background, or silence, with
 // the reference's pause at either delay, and shows no delay.
 inline bool ShowsNoDelay(const RecordedFrame& frame, const FilePair& pair, const Truth& truth) {
   double whole = 0.0;
