@@ -37,14 +37,26 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !failed && same;
 }
 
+// The longest name `folder`'s file system takes (NAME_MAX where it does
+// not say, and never more: the signal handler's copy is that long).
+size_t LongestName(int folder) {
+  const long longest = fpathconf(folder, _PC_NAME_MAX);
+  return longest > 0 && longest < NAME_MAX ? size_t(longest) : size_t(NAME_MAX);
+}
+
 // Makes a new file "." + `name` + ".XXXXXX" in `folder`, as mkstemp does
-// in a named one; its descriptor (or -1), its name in `temporary`.
+// in a named one; its descriptor (or -1), its name in `temporary`. A name
+// within 8 bytes of the longest the folder takes is cut short in it, so
+// the table can be written wherever its own name fits.
 int MakeTemporary(int folder, const std::string& name, std::string* temporary) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr size_t kAdded = 8;  // the leading dot, the dot and six letters
+  const size_t longest = LongestName(folder);
+  const std::string stem = name.substr(0, longest > kAdded ? longest - kAdded : 0);
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[6];
     if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return -1;
-    std::string candidate = "." + name + ".";
+    std::string candidate = "." + stem + ".";
     for (unsigned char byte : random) candidate += kLetters[byte % (sizeof kLetters - 1)];
     const int fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -87,12 +99,7 @@ bool CsvTable::Open(const std::string& path, std::string* error) {
     if (!m_destination.Resolve(path, error)) return false;
     // A device or pipe is written directly; a file is replaced from its folder.
     if (m_destination.Exists() && !S_ISREG(m_destination.Entry().st_mode)) {
-      const int fd = openat(m_destination.Folder(), m_destination.Name().c_str(),
-                            O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0) {
-        m_out = fdopen(fd, "w");
-        if (m_out == nullptr) close(fd);
-      }
+      if (!OpenDirect(error)) return false;
     } else {
       OpenTemporary();
     }
@@ -105,6 +112,30 @@ bool CsvTable::Open(const std::string& path, std::string* error) {
   }
   std::fprintf(m_out, "frame,delay_samples,delay_ms,status,status_name,quality,delay_valid,first_sample,time_s,"
                      "channel_swap,real_samples\n");
+  return true;
+}
+
+bool CsvTable::OpenDirect(std::string* error) {
+  // Not blocking at first: a FIFO nobody reads would hold the run in open
+  // for ever, silently.
+  const int fd = openat(m_destination.Folder(), m_destination.Name().c_str(),
+                        O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENXIO && S_ISFIFO(m_destination.Entry().st_mode)) {
+    *error = "cannot write " + m_path + ": it is a FIFO that no program reads; start its reader first";
+    return false;
+  }
+  // Then blocking, as any table is written: a slow reader is waited for.
+  const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    m_out = fdopen(fd, "w");
+    if (m_out != nullptr) return true;
+  }
+  // Left to the caller's message, with its errno.
+  if (fd >= 0) {
+    const int failure = errno;
+    close(fd);
+    errno = failure;
+  }
   return true;
 }
 

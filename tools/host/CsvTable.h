@@ -39,6 +39,9 @@ class CsvTable {
   bool Commit(std::string* error);
 
  private:
+  // A device or pipe, written as it is; false with `error` for a FIFO that
+  // no program reads, else true with m_out null on a failure (errno set).
+  bool OpenDirect(std::string* error);
   bool OpenTemporary();
   void Discard();
 
