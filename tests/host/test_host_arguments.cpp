@@ -1,7 +1,9 @@
-// The command line's edges: "--" ends the options, the trace mask has one
-// written form, and --quiet leaves the summary alone.
+// The command line's edges: "--" ends the options, a value may be joined to
+// its option with "=", "-" is no file, the trace mask has one written form,
+// and --quiet leaves the summary alone.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host_command_fixture.h"
 
@@ -14,6 +16,34 @@ TEST_F(HostCommandTest, AfterTheEndOfOptionsAFileMayBeginWithADash) {
   EXPECT_NE(run.out.find("Delay found: 1234 samples"), std::string::npos) << run.out;
   // Before it, the same name is still an unknown option.
   EXPECT_EQ(Run("-x.wav -y.wav").exitCode, 2);
+}
+
+TEST_F(HostCommandTest, AValueJoinedToItsOptionCountsAsOneFollowingIt) {
+  WritePair(300, "ref.wav", "test.wav");
+  const HostRun run = Run("--max-delay-ms=500 --channel=0 --csv=table.csv ref.wav test.wav");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("within +-500 ms"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadAll(m_dir.File("table.csv")).rfind("frame,delay_samples,", 0), 0u);
+  // Joined, a value that begins with a dash is plainly meant as one.
+  EXPECT_EQ(Run("--csv=-t.csv ref.wav test.wav").exitCode, 0);
+  EXPECT_TRUE(std::filesystem::exists(m_dir.File("-t.csv")));
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  for (const Case& c : {Case{"--max-delay-ms=0 ref.wav test.wav", "--max-delay-ms takes 1..240000"},
+                        Case{"--max-delay-ms= ref.wav test.wav", "--max-delay-ms takes 1..240000"},
+                        Case{"--csv= ref.wav test.wav", "--csv needs a file name (- for stdout)"},
+                        Case{"--track=yes ref.wav test.wav", "--track takes no value"},
+                        Case{"--colour=red ref.wav test.wav", "unknown option --colour=red (--help lists them)"},
+                        Case{"- test.wav", "standard input cannot be measured: each file is read twice; save it to "
+                                           "a file first (a file named - is ./-)"},
+                        Case{"ref.wav -", "standard input cannot be measured: each file is read twice; save it to "
+                                          "a file first (a file named - is ./-)"}}) {
+    const HostRun refused = Run(c.arguments);
+    EXPECT_EQ(refused.exitCode, 2) << c.arguments;
+    EXPECT_EQ(refused.errLines, std::vector<std::string>{std::string("vantrel-host: ") + c.message}) << c.arguments;
+  }
 }
 
 TEST_F(HostCommandTest, TheTraceMaskHasOneWrittenForm) {

@@ -1,6 +1,7 @@
 // How a run ends other than at the files' end: a signal removes the
-// unfinished table and says which signal ended the run; a table whose
-// reader went away stops the run at the first failed write.
+// unfinished table and says which signal ended the run; a reader of the
+// output that goes away ends the host by SIGPIPE (141), or, with SIGPIPE
+// ignored, stops the run at the first failed write.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -109,6 +110,33 @@ TEST_F(HostCommandTest, ATableWhoseReaderWentAwayStopsAtTheFirstFailedWrite) {
   EXPECT_NE(err.find("vantrel-host: cannot write the table to the standard output: Broken pipe"), std::string::npos)
       << err;
   EXPECT_EQ(err.find("Delay found"), std::string::npos) << "measured to the end: " << err;
+}
+
+// `vantrel-host ... | head -1`: the host ends as SIGPIPE ends any filter,
+// exit 141 and nothing said; with a table in a file, that table is removed
+// and the ending named, as for any ending signal.
+TEST_F(HostCommandTest, AReaderOfTheOutputThatGoesAwayEndsTheHostBySigpipe) {
+  // Frame lines far beyond what a pipe holds.
+  WritePair(100, "ref.wav", "test.wav", 200, 8000);
+  struct Case {
+    const char* arguments;
+    const char* says;  // null: nothing
+  };
+  for (const Case& c : {Case{"--frames ref.wav test.wav", nullptr},
+                        Case{"--frames --csv table.csv ref.wav test.wav", "(SIGPIPE); the run ended"}}) {
+    SCOPED_TRACE(c.arguments);
+    const std::string command = "(" + Command(c.arguments) + " 2>'" + m_dir.File("stderr.txt") + "' </dev/null; echo $? >'" +
+                                m_dir.File("rc.txt") + "') | head -n 1 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadAll(m_dir.File("rc.txt")), "141\n");
+    const std::string err = ReadAll(m_dir.File("stderr.txt"));
+    if (c.says == nullptr)
+      EXPECT_EQ(err.find("vantrel-host:"), std::string::npos) << err;  // the progress lines alone
+    else
+      EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_FALSE(HasTemporaryTable(m_dir.File("")));
+    EXPECT_FALSE(fs::exists(m_dir.File("table.csv")));
+  }
 }
 
 }  // namespace

@@ -33,12 +33,18 @@ int CountStarting(const std::vector<std::string>& lines, const std::string& star
 
 TEST_F(HostCommandTest, FramesAreShownAsRunsOrOneByOneAndTheCsvCanGoAloneToStdout) {
   WritePair(1234, "ref.wav", "test.wav");
-  const HostRun runs = RunPlain("ref.wav test.wav --csv frames.csv");
-  ASSERT_EQ(runs.exitCode, 0) << runs.err;
+  const HostRun stretches = RunPlain("ref.wav test.wav --csv frames.csv");
+  ASSERT_EQ(stretches.exitCode, 0) << stretches.err;
   const std::vector<int> delays = CsvDelays(ReadAll(m_dir.File("frames.csv")));
   ASSERT_GT(delays.size(), 100u);
-  // One delay and status throughout: one run line covering every frame
-  // but the last, which reaches past the test's end and has one of its own.
+  // One delay throughout: one line, whatever the last frame's status.
+  EXPECT_EQ(CountStarting(Lines(stretches.out), "0:00.000-"), 1) << stretches.out;
+  EXPECT_EQ(CountStarting(Lines(stretches.out), "frames "), 0) << stretches.out;
+
+  // --runs: one delay and status throughout: one run line covering every
+  // frame but the last, which reaches past the test's end and has one of its own.
+  const HostRun runs = RunPlain("--runs ref.wav test.wav");
+  ASSERT_EQ(runs.exitCode, 0) << runs.err;
   const std::vector<std::string> lines = Lines(runs.out);
   EXPECT_EQ(CountStarting(lines, "frame "), 0) << runs.out;
   ASSERT_EQ(CountStarting(lines, "frames "), 2) << runs.out;

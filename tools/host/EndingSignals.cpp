@@ -27,7 +27,7 @@ constexpr EndingSignal kEndingSignals[] = {
     {SIGXFSZ, "vantrel-host: the file size limit was reached (SIGXFSZ); the run ended\n"},
     {SIGVTALRM, "vantrel-host: ended by SIGVTALRM\n"},
     {SIGPROF, "vantrel-host: ended by SIGPROF\n"},
-    {SIGPIPE, "vantrel-host: the table's reader went away (SIGPIPE); the run ended\n"},
+    {SIGPIPE, "vantrel-host: the output's reader went away (SIGPIPE); the run ended\n"},
 };
 
 struct Removal {

@@ -10,7 +10,7 @@
 struct HostOptions {
   MeasurementRequest request;  // no files: the demonstration pair
   std::string csvFile;         // "-": standard output
-  FrameLines lines = FrameLines::Runs;
+  FrameLines lines = FrameLines::Stretches;
 };
 
 void PrintUsage(FILE* out);

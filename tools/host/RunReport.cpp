@@ -35,7 +35,11 @@ std::string ShareText(int64_t part, int64_t whole) {
 }  // namespace
 
 RunReport::RunReport(FILE* out, const MeasurementPlan& plan, FrameLines lines, std::function<void()> beforeLine)
-    : m_out(out), m_plan(plan), m_lines(lines), m_beforeLine(std::move(beforeLine)) {}
+    : m_out(out),
+      m_plan(plan),
+      m_lines(lines),
+      m_beforeLine(std::move(beforeLine)),
+      m_stretches(plan.sampleRate, plan.frameLength) {}
 
 void RunReport::Add(const FrameLine& line) {
   ++m_frames;
@@ -45,6 +49,7 @@ void RunReport::Add(const FrameLine& line) {
     if (line.quality < 0) ++m_reliableInverted;
   }
   m_last = line;
+  m_stretches.Add(line, m_lines == FrameLines::Stretches ? m_out : nullptr, m_beforeLine);
   if (m_lines == FrameLines::Every) {
     m_beforeLine();
     std::fprintf(m_out, "frame %6d  delay %7d samples (%9.3f ms)  %-9s  quality %4d\n", line.frame, line.delaySamples,
@@ -65,6 +70,7 @@ void RunReport::Add(const FrameLine& line) {
 }
 
 void RunReport::Finish() {
+  m_stretches.Finish(m_lines == FrameLines::Stretches ? m_out : nullptr, m_beforeLine);
   if (m_inRun) PrintRun();
   m_inRun = false;
 }
@@ -205,6 +211,7 @@ void RunReport::PrintSummary(bool levelAlign, const std::string& noCorrelation, 
     if (2 * m_reliableInverted > m_reliable)
       std::fprintf(m_out, "Polarity: the test is inverted (its reliable frames correlate negatively)\n");
   }
+  m_stretches.PrintChanges(m_out);
   if (moved != nullptr) PrintMove(*moved);
   PrintLengths();
   std::fprintf(m_out, "Reliable: %lld of %lld frames (%s %% of the %s)\n", static_cast<long long>(m_reliable),

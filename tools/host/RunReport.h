@@ -1,6 +1,6 @@
-// What the host tells about the frames: by default one line per run of
-// frames with the same delay and status, with --frames one line per frame,
-// then the summary. Frames are taken as they come; only the runs' and the
+// What the host tells about the frames: by default one line per stretch of
+// one delay, with --runs one line per run of frames with the same delay and
+// status, with --frames one line per frame; then the summary. Frames are taken as they come; only the runs' and the
 // summary's counters are kept.
 #pragma once
 
@@ -10,9 +10,10 @@
 #include <map>
 #include <string>
 
+#include "DelayStretches.h"
 #include "FileMeasurement.h"
 
-enum class FrameLines { None, Runs, Every };
+enum class FrameLines { None, Stretches, Runs, Every };
 
 class RunReport {
  public:
@@ -57,6 +58,7 @@ class RunReport {
   int64_t m_reliableInverted = 0;               // reliable frames of negative quality
   std::map<int32_t, int64_t> m_reliableDelays;  // bounded by the search range
   FrameLine m_last;
+  DelayStretches m_stretches;
 
   // The run being gathered.
   bool m_inRun = false;
