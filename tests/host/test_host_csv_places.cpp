@@ -53,8 +53,8 @@ TEST_F(HostCommandTest, AFifoWithASlowReaderGetsTheWholeTable) {
   const int reader = open(m_dir.File("table.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t host = StartHost({"--quiet", "--csv", "table.fifo", "ref.wav", "test.wav"}, devNull,
-                               m_dir.File("stderr.txt"));
+  const pid_t host =
+      StartHost({"--quiet", "--csv", "table.fifo", "ref.wav", "test.wav"}, devNull, m_dir.File("stderr.txt"));
   // Let the pipe fill: a writer left non-blocking would fail here.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   std::string table;

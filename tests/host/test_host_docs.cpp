@@ -20,7 +20,9 @@ std::string Page(const std::string& relative) {
 
 // Whether `page` has a table row that begins with `cells` (the first
 // cells, each with its " | " between).
-bool HasRow(const std::string& page, const std::string& cells) { return page.find("\n| " + cells + " |") != std::string::npos; }
+bool HasRow(const std::string& page, const std::string& cells) {
+  return page.find("\n| " + cells + " |") != std::string::npos;
+}
 
 TEST(HostDocs, EveryStatusHasItsRowWithNameAndNumber) {
   struct Status {

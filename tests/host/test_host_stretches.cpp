@@ -96,7 +96,8 @@ TEST_F(HostStretchTest, EachStretchOfOneDelayIsOneLineAndTheSummaryNamesTheChang
     for (const std::string& line : Lines(run.out))
       if (std::regex_match(line, stretch)) printed.push_back(line);
     ASSERT_EQ(printed.size(), groups.size()) << run.out;
-    for (size_t g = 0; g < groups.size(); ++g) EXPECT_EQ(printed[g].rfind(ExpectedLine(groups[g]), 0), 0u) << printed[g];
+    for (size_t g = 0; g < groups.size(); ++g)
+      EXPECT_EQ(printed[g].rfind(ExpectedLine(groups[g]), 0), 0u) << printed[g];
     for (const std::string& change : changes) EXPECT_NE(run.out.find(change), std::string::npos) << change << run.out;
     if (std::string(mode).empty()) {
       // One delay, the first, throughout: one line, and nothing changed.

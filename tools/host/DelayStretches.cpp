@@ -54,8 +54,7 @@ void DelayStretches::NoteChange() {
   if (m_haveReliable && m_current.delay != m_lastReliableDelay) {
     ++m_changeCount;
     if (m_changes.size() < kChangesNamed)
-      m_changes.push_back(
-          {m_lastReliableDelay, m_current.delay, m_current.firstSample, m_current.firstReliableSample});
+      m_changes.push_back({m_lastReliableDelay, m_current.delay, m_current.firstSample, m_current.firstReliableSample});
   }
   m_haveReliable = true;
   m_lastReliableDelay = m_current.delay;
