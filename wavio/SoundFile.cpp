@@ -137,8 +137,17 @@ bool SoundFileReader::Open(const std::string& path) {
   m_handle->held = std::move(held);
   m_fd = fd;
   SF_INFO info{};
-  // The descriptor stays this reader's, to see whether the file changes.
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  // libsndfile closes the descriptor it is given when its open fails, so it
+  // gets a duplicate of its own to close, failed or not: closing ours after
+  // that could close another thread's file that took the number meanwhile.
+  // Ours stays this reader's, to see whether the file changes.
+  const int libraryFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (libraryFd < 0) {
+    m_error = "cannot open '" + path + "': " + std::strerror(errno);
+    Close();
+    return false;
+  }
+  SNDFILE* file = sf_open_fd(libraryFd, SFM_READ, &info, SF_TRUE);
   if (file == nullptr) {
     m_error = "cannot open '" + path + "': " + sf_strerror(nullptr);
     Close();
