@@ -51,7 +51,9 @@ constexpr ChunkLayout kAiffChunks{12, 4, 4, true, false, 2, nullptr};
 
 // Calls `visit(id, bodyAt, bodyBytes)` for each chunk, its four-character
 // id, its body's first byte and the size its head gives, until it returns
-// true, the chunks run past the file's end or one cannot be read.
+// true, a chunk runs past the file's end or one cannot be read. A size is
+// only ever compared with what is left of the file, never added to a
+// position: a damaged head can give any size up to 2^64 - 1.
 template <typename Visit>
 void WalkChunks(int fd, int64_t fileBytes, const ChunkLayout& layout, Visit visit) {
   const int headBytes = layout.idBytes + layout.sizeBytes;
@@ -64,8 +66,10 @@ void WalkChunks(int fd, int64_t fileBytes, const ChunkLayout& layout, Visit visi
     int64_t body = int64_t(layout.bigEndian ? Big(size) : Little(size, layout.sizeBytes));
     if (layout.sizeCountsHead) body -= headBytes;
     if (body < 0) return;
-    if (visit(reinterpret_cast<const char*>(head), at + headBytes, body)) return;
-    at += headBytes + body;
+    const int64_t bodyAt = at + headBytes;
+    if (visit(reinterpret_cast<const char*>(head), bodyAt, body)) return;
+    if (body > fileBytes - bodyAt) return;  // no chunk can follow it
+    at = bodyAt + body;
     at += (layout.align - at % layout.align) % layout.align;
   }
 }
@@ -89,7 +93,11 @@ int64_t WavFrames(const WavFormat& format, int64_t bytes, int64_t factFrames) {
     case kImaAdpcm:
     case kMsAdpcm:
       if (factFrames >= 0) return factFrames;
-      return format.blockAlign > 0 ? bytes / format.blockAlign * format.samplesPerBlock : -1;
+      if (format.blockAlign == 0) return -1;
+      // A size no file holds may give more frames than a count can.
+      if (int64_t frames = 0; !__builtin_mul_overflow(bytes / format.blockAlign, int64_t(format.samplesPerBlock), &frames))
+        return frames;
+      return -1;
     default: return factFrames;
   }
 }

@@ -14,7 +14,8 @@ struct DataChunkClaim {
   bool uncompressed = false;  // PCM, float or 8-bit companded: every byte is there or not
 
   // The header promises more data than a file of `fileBytes` holds.
-  bool CutShort(int64_t fileBytes) const { return known && offset + bytes > fileBytes; }
+  // Compared with what is left of the file, as a sum could overflow.
+  bool CutShort(int64_t fileBytes) const { return known && bytes > fileBytes - offset; }
 };
 
 // Reads the claim from the first bytes of the open file `fd` (by pread, so
