@@ -1,4 +1,5 @@
-// What a WAV, Wave64, AIFF or AU header says about its sample data, read
+// What a sound file's header says about its sample data (WAV, RF64, Wave64,
+// AIFF, 8SVX, AU, NIST, VOC, AVR, WVE, MPC 2000, MIDI sample dump, MATLAB), read
 // from the bytes themselves. libsndfile quietly shortens a data chunk that runs past the end
 // of the file to what is there, so a file cut short reads as a shorter file;
 // comparing the header's claim with the file's size tells the two apart.
@@ -16,6 +17,9 @@ struct DataChunkClaim {
   // The header promises more data than a file of `fileBytes` holds.
   // Compared with what is left of the file, as a sum could overflow.
   bool CutShort(int64_t fileBytes) const { return known && bytes > fileBytes - offset; }
+  // The frames the bytes of a file of `fileBytes` hold of those the header
+  // gives, in proportion to its data bytes there.
+  int64_t FramesHeld(int64_t fileBytes) const;
 };
 
 // Reads the claim from the first bytes of the open file `fd` (by pread, so

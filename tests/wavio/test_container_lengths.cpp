@@ -1,6 +1,9 @@
-// Sound files whose header gives more data than the file holds are named
-// damaged: a size is compared with what is left of the file. The files are
-// made with libsndfile itself and their fields changed in the bytes.
+// Every container libsndfile writes whose header gives its length is named
+// damaged when cut in half or when its header gives twice its frames, as a
+// cut WAV is: the reads end short of the frames the header gives, with
+// where the data ends. Whole files read whole. The files are made with
+// libsndfile itself; the length fields are found in the bytes as each
+// format lays them out.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -14,7 +17,7 @@
 
 namespace {
 
-constexpr int kFrames = 4000;
+constexpr int kFrames = 4000;  // doubled, a NIST count keeps its digits
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,6 +46,20 @@ struct ContainerCase {
   LengthField length;
 };
 
+uint64_t Get(const std::string& bytes, size_t at, const LengthField& f) {
+  uint64_t v = 0;
+  for (int i = 0; i < f.width; ++i) {
+    const uint64_t b = uint8_t(bytes[at + i]);
+    switch (f.kind) {
+      case Field::Little: v |= b << (8 * i); break;
+      case Field::Big: v = v << 8 | b; break;
+      case Field::SevenBit: v |= b << (7 * i); break;
+      case Field::Text: v = v * 10 + (b - '0'); break;
+    }
+  }
+  return v;
+}
+
 void Put(std::string& bytes, size_t at, const LengthField& f, uint64_t v) {
   for (int i = 0; i < f.width; ++i) {
     switch (f.kind) {
@@ -52,6 +69,16 @@ void Put(std::string& bytes, size_t at, const LengthField& f, uint64_t v) {
       case Field::Text: bytes[at + f.width - 1 - i] = char('0' + v % 10), v /= 10; break;
     }
   }
+}
+
+// The file's header with its length doubled.
+std::string Doubled(std::string bytes, const LengthField& f) {
+  const size_t anchor = f.anchor[0] == '\0' ? 0 : bytes.find(f.anchor);
+  EXPECT_NE(anchor, std::string::npos) << f.anchor;
+  const size_t at = anchor + size_t(f.shift);
+  const uint64_t old = Get(bytes, at, f);
+  Put(bytes, at, f, 2 * (old - f.extra) + f.extra);
+  return bytes;
 }
 
 bool Write(const std::string& path, const ContainerCase& c) {
@@ -80,6 +107,63 @@ bool Drain(const std::string& path, DecodeProgress* progress, int64_t* frames) {
   return true;
 }
 
+class ContainerLengths : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(ContainerLengths, CutOrDoubledIsNamedAsACutWavIs) {
+  const ContainerCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File(std::string("sound.") + c.name);
+  ASSERT_TRUE(Write(path, c)) << sf_strerror(nullptr);
+  const std::string whole = ReadAll(path);
+
+  DecodeProgress progress;
+  int64_t frames = 0;
+  ASSERT_TRUE(Drain(path, &progress, &frames));
+  EXPECT_TRUE(progress.Whole()) << progress.decoded << " of " << progress.promised << ": " << progress.reason;
+  EXPECT_EQ(progress.decoded, kFrames);
+
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "cut in half" : "length doubled");
+    WriteAll(path, cut ? whole.substr(0, whole.size() / 2) : Doubled(whole, c.length));
+    if (!Drain(path, &progress, &frames)) continue;  // refused: named as not sound
+    EXPECT_FALSE(progress.Whole()) << progress.decoded << " of " << progress.promised;
+    EXPECT_EQ(progress.promised, cut ? kFrames : 2 * kFrames);
+    // What a cut WAV says: where the data ends of what the header gives.
+    EXPECT_NE(progress.reason.find("bytes its header gives"), std::string::npos) << progress.reason;
+    // Nothing past the file's bytes is made up.
+    EXPECT_LE(progress.decoded, cut ? kFrames / 2 + 1 : kFrames);
+    EXPECT_EQ(frames, progress.decoded);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ContainerLengths,
+    ::testing::Values(
+        ContainerCase{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, {"data", 4, 4, Field::Little, 0}},
+        ContainerCase{"wavex", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2, {"data", 4, 4, Field::Little, 0}},
+        ContainerCase{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, {"ds64", 16, 8, Field::Little, 0}},
+        ContainerCase{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2, {"data", 16, 8, Field::Little, 24}},
+        ContainerCase{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, {"COMM", 10, 4, Field::Big, 0}},
+        ContainerCase{"au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, {"", 8, 4, Field::Big, 0}},
+        ContainerCase{"svx", SF_FORMAT_SVX | SF_FORMAT_PCM_16, 1, {"BODY", 4, 4, Field::Big, 0}},
+        ContainerCase{"nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, 2, {"sample_count -i ", 16, 4, Field::Text, 0}},
+        ContainerCase{"voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, 2, {"", 27, 3, Field::Little, 12}},
+        ContainerCase{"voc8", SF_FORMAT_VOC | SF_FORMAT_PCM_U8, 2, {"", 35, 3, Field::Little, 2}},
+        ContainerCase{"avr", SF_FORMAT_AVR | SF_FORMAT_PCM_16, 2, {"", 26, 4, Field::Big, 0}},
+        ContainerCase{"mat4", SF_FORMAT_MAT4 | SF_FORMAT_PCM_16, 2, {"wavedata", -12, 4, Field::Little, 0}},
+        ContainerCase{"mat5", SF_FORMAT_MAT5 | SF_FORMAT_PCM_16, 2, {"wavedata", 12, 4, Field::Little, 0}},
+        ContainerCase{"mat4be", SF_FORMAT_MAT4 | SF_FORMAT_DOUBLE | SF_ENDIAN_BIG, 1, {"wavedata", -12, 4, Field::Big, 0}},
+        ContainerCase{"mat5be", SF_FORMAT_MAT5 | SF_FORMAT_FLOAT | SF_ENDIAN_BIG, 1, {"wavedata", 12, 4, Field::Big, 0}},
+        ContainerCase{"wve", SF_FORMAT_WVE | SF_FORMAT_ALAW, 1, {"", 18, 4, Field::Big, 0}},
+        ContainerCase{"mpc2k", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16, 2, {"", 30, 4, Field::Little, 0}},
+        ContainerCase{"sds", SF_FORMAT_SDS | SF_FORMAT_PCM_16, 1, {"", 10, 3, Field::SevenBit, 0}},
+        ContainerCase{"htk", SF_FORMAT_HTK | SF_FORMAT_PCM_16, 1, {"", 0, 4, Field::Big, 0}},
+        ContainerCase{"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, {"data", 4, 8, Field::Big, 4}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
 
 // A Wave64 whose data (or format) chunk gives 2^63 - 1 bytes: the size is
 // compared with what is left of the file, never added to a position, so
