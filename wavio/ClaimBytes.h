@@ -49,3 +49,8 @@ DataChunkClaim ReadMpc2kClaim(int fd, int64_t fileBytes);
 DataChunkClaim ReadSdsClaim(int fd, int64_t fileBytes);
 DataChunkClaim ReadMat4Claim(int fd, int64_t fileBytes);
 DataChunkClaim ReadMat5Claim(int fd, int64_t fileBytes);
+// IRCAM, Ensoniq PARIS and Portable Voice Format give no length: only a
+// last frame cut off inside shows a cut (LengthlessClaims.cpp).
+DataChunkClaim ReadIrcamClaim(int fd, int64_t fileBytes);
+DataChunkClaim ReadPafClaim(int fd, int64_t fileBytes);
+DataChunkClaim ReadPvfClaim(int fd, int64_t fileBytes);

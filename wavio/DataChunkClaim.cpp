@@ -224,6 +224,9 @@ DataChunkClaim ReadDataChunkClaim(int fd, int64_t fileBytes) {
   if (fileBytes >= 16 && std::memcmp(magic, "ALawSoundFile**", 15) == 0) return ReadWveClaim(fd, fileBytes);
   if (magic[0] == 0xF0 && magic[1] == 0x7E && magic[3] == 0x01) return ReadSdsClaim(fd, fileBytes);
   if (magic[0] == 0x01 && magic[1] == 0x04) return ReadMpc2kClaim(fd, fileBytes);
+  if (magic[0] == 0x64 && magic[1] == 0xA3 && magic[2] >= 1 && magic[2] <= 4) return ReadIrcamClaim(fd, fileBytes);
+  if (std::memcmp(magic, " paf", 4) == 0 || std::memcmp(magic, "fap ", 4) == 0) return ReadPafClaim(fd, fileBytes);
+  if (std::memcmp(magic, "PVF1\n", 5) == 0) return ReadPvfClaim(fd, fileBytes);
   if (fileBytes >= 128 && std::memcmp(magic, "MATLAB 5.0 MAT-file", 19) == 0) return ReadMat5Claim(fd, fileBytes);
   // MATLAB 4 has no magic: a 1 x 1 double matrix of the rate, named "samplerate".
   if (fileBytes >= 40 && std::memcmp(magic + 20, "samplerate", 10) == 0) return ReadMat4Claim(fd, fileBytes);

@@ -174,8 +174,13 @@ bool SoundFileReader::Open(const std::string& path) {
     // libsndfile reads what is there, or (some containers) makes up the
     // rest; the header promised more.
     m_progress.promised = claim.frames;
-    m_progress.reason = "the file ends " + std::to_string(std::max<int64_t>(st.st_size - claim.offset, 0)) +
-                        " bytes into its data, of the " + std::to_string(claim.bytes) + " bytes its header gives";
+    const int64_t there = std::max<int64_t>(st.st_size - claim.offset, 0);
+    if (claim.lengthless)
+      m_progress.reason = "the file ends " + std::to_string(there) + " bytes into its data, inside a frame of " +
+                          std::to_string(claim.bytes / std::max<int64_t>(claim.frames, 1)) + " bytes";
+    else
+      m_progress.reason = "the file ends " + std::to_string(there) + " bytes into its data, of the " +
+                          std::to_string(claim.bytes) + " bytes its header gives";
     const int64_t held = claim.FramesHeld(st.st_size);
     if (held >= 0 && held < m_format.frames) m_frameLimit = m_format.frames = held;
   }

@@ -1,7 +1,8 @@
 // Every container libsndfile writes whose header gives its length is named
 // damaged when cut in half or when its header gives twice its frames, as a
 // cut WAV is: the reads end short of the frames the header gives, with
-// where the data ends. Whole files read whole. The files are made with
+// where the data ends; one that gives none, when cut inside a frame. Whole
+// files read whole. The files are made with
 // libsndfile itself; the length fields are found in the bytes as each
 // format lays them out.
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 // found in the file plus `shift`, counting `unit` per frame over `extra`.
 enum class Field { Little, Big, SevenBit, Text };
 struct LengthField {
-  const char* anchor;  // text searched for; "" for the file's start
+  const char* anchor;  // text searched for; "" for the file's start, null for no length
   int shift;
   int width;
   Field kind;
@@ -122,14 +123,21 @@ TEST_P(ContainerLengths, CutOrDoubledIsNamedAsACutWavIs) {
   EXPECT_TRUE(progress.Whole()) << progress.decoded << " of " << progress.promised << ": " << progress.reason;
   EXPECT_EQ(progress.decoded, kFrames);
 
+  // A header without a length shows only a cut inside a frame: the half
+  // cut off is an odd number of bytes, which cuts a 16-bit frame.
+  const bool lengthless = c.length.anchor == nullptr;
   for (const bool cut : {true, false}) {
     SCOPED_TRACE(cut ? "cut in half" : "length doubled");
-    WriteAll(path, cut ? whole.substr(0, whole.size() / 2) : Doubled(whole, c.length));
+    if (!cut && lengthless) continue;
+    WriteAll(path, cut ? whole.substr(0, whole.size() - (whole.size() / 2 | 1)) : Doubled(whole, c.length));
     if (!Drain(path, &progress, &frames)) continue;  // refused: named as not sound
     EXPECT_FALSE(progress.Whole()) << progress.decoded << " of " << progress.promised;
-    EXPECT_EQ(progress.promised, cut ? kFrames : 2 * kFrames);
-    // What a cut WAV says: where the data ends of what the header gives.
-    EXPECT_NE(progress.reason.find("bytes its header gives"), std::string::npos) << progress.reason;
+    EXPECT_EQ(progress.promised, lengthless ? progress.decoded + 1 : cut ? kFrames : 2 * kFrames);
+    // What a cut WAV says: where its data ends, of what the header gives.
+    EXPECT_EQ(progress.reason.rfind("the file ends ", 0), 0u) << progress.reason;
+    EXPECT_NE(progress.reason.find(lengthless ? " bytes into its data, inside a frame of " : " bytes its header gives"),
+              std::string::npos)
+        << progress.reason;
     // Nothing past the file's bytes is made up.
     EXPECT_LE(progress.decoded, cut ? kFrames / 2 + 1 : kFrames);
     EXPECT_EQ(frames, progress.decoded);
@@ -157,6 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContainerCase{"wve", SF_FORMAT_WVE | SF_FORMAT_ALAW, 1, {"", 18, 4, Field::Big, 0}},
         ContainerCase{"mpc2k", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16, 2, {"", 30, 4, Field::Little, 0}},
         ContainerCase{"sds", SF_FORMAT_SDS | SF_FORMAT_PCM_16, 1, {"", 10, 3, Field::SevenBit, 0}},
+        ContainerCase{"ircam", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16, 2, {nullptr, 0, 0, Field::Little, 0}},
+        ContainerCase{"paf", SF_FORMAT_PAF | SF_FORMAT_PCM_16, 2, {nullptr, 0, 0, Field::Little, 0}},
+        ContainerCase{"pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_16, 2, {nullptr, 0, 0, Field::Little, 0}},
         ContainerCase{"htk", SF_FORMAT_HTK | SF_FORMAT_PCM_16, 1, {"", 0, 4, Field::Big, 0}},
         ContainerCase{"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, {"data", 4, 8, Field::Big, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
