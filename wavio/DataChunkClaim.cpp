@@ -79,7 +79,8 @@ int64_t WavFrames(const WavFormat& format, int64_t bytes, int64_t factFrames) {
       if (factFrames >= 0) return factFrames;
       if (format.blockAlign == 0) return -1;
       // A size no file holds may give more frames than a count can.
-      if (int64_t frames = 0; !__builtin_mul_overflow(bytes / format.blockAlign, int64_t(format.samplesPerBlock), &frames))
+      if (int64_t frames = 0;
+          !__builtin_mul_overflow(bytes / format.blockAlign, int64_t(format.samplesPerBlock), &frames))
         return frames;
       return -1;
     default: return factFrames;

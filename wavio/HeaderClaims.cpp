@@ -66,10 +66,16 @@ int Mat4ElementBytes(uint32_t precision) {
 // Bytes of one element of a MATLAB 5 data type; 0 for one that holds no samples.
 int Mat5ElementBytes(uint32_t type) {
   switch (type) {
-    case 1: case 2: return 1;  // int8, uint8
-    case 3: case 4: return 2;  // int16, uint16
-    case 5: case 6: case 7: return 4;  // int32, uint32, single
-    case 9: case 12: case 13: return 8;  // double, int64, uint64
+    case 1:
+    case 2: return 1;  // int8, uint8
+    case 3:
+    case 4: return 2;  // int16, uint16
+    case 5:
+    case 6:
+    case 7: return 4;  // int32, uint32, single
+    case 9:
+    case 12:
+    case 13: return 8;  // double, int64, uint64
     default: return 0;
   }
 }
@@ -84,10 +90,13 @@ DataChunkClaim ReadAuClaim(int fd, int64_t fileBytes) {
   // Bits per sample of each encoding; 0 for one this reader does not know.
   int bits = 0;
   switch (Big(head + 12)) {
-    case 1: case 2: case 27: bits = 8; break;  // u-law, 8-bit PCM, A-law
+    case 1:
+    case 2:
+    case 27: bits = 8; break;  // u-law, 8-bit PCM, A-law
     case 3: bits = 16; break;
     case 4: bits = 24; break;
-    case 5: case 6: bits = 32; break;  // 32-bit PCM, float
+    case 5:
+    case 6: bits = 32; break;  // 32-bit PCM, float
     case 7: bits = 64; break;  // double
     case 23: bits = 4; break;  // G.721
     case 25: bits = 3; break;  // G.723, 24 kbit/s

@@ -42,10 +42,13 @@ DataChunkClaim ReadIrcamClaim(int fd, int64_t fileBytes) {
   const int64_t channels = field(8);
   int64_t sampleBytes = 0;
   switch (field(12)) {
-    case 0x1: case 0x10001: case 0x20001: sampleBytes = 1; break;  // 8-bit, A-law, u-law
+    case 0x1:
+    case 0x10001:
+    case 0x20001: sampleBytes = 1; break;  // 8-bit, A-law, u-law
     case 0x2: sampleBytes = 2; break;
-    case 0x4: case 0x40004: sampleBytes = 4; break;  // float, 32-bit
-    case 0x8: sampleBytes = 8; break;  // double
+    case 0x4:
+    case 0x40004: sampleBytes = 4; break;  // float, 32-bit
+    case 0x8: sampleBytes = 8; break;      // double
     default: return {};
   }
   if (channels <= 0 || channels > 1024) return {};

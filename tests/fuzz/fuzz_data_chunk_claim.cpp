@@ -23,16 +23,16 @@ void WriteSeeds(const std::string& folder) {
     int format;
   };
   const Seed seeds[] = {
-      {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},      {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
-      {"wavex", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},   {"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
-      {"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},    {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
-      {"aifc", SF_FORMAT_AIFF | SF_FORMAT_ULAW},      {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
-      {"nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16},    {"svx", SF_FORMAT_SVX | SF_FORMAT_PCM_16},
-      {"voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16},      {"voc8", SF_FORMAT_VOC | SF_FORMAT_PCM_U8},
-      {"avr", SF_FORMAT_AVR | SF_FORMAT_PCM_16},      {"mat4", SF_FORMAT_MAT4 | SF_FORMAT_PCM_16},
-      {"mat5", SF_FORMAT_MAT5 | SF_FORMAT_PCM_16},    {"wve", SF_FORMAT_WVE | SF_FORMAT_ALAW},
-      {"mpc2k", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16},  {"sds", SF_FORMAT_SDS | SF_FORMAT_PCM_16},
-      {"ircam", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16},  {"paf", SF_FORMAT_PAF | SF_FORMAT_PCM_16},
+      {"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},     {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM},
+      {"wavex", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},  {"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
+      {"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},   {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {"aifc", SF_FORMAT_AIFF | SF_FORMAT_ULAW},     {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+      {"nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16},   {"svx", SF_FORMAT_SVX | SF_FORMAT_PCM_16},
+      {"voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16},     {"voc8", SF_FORMAT_VOC | SF_FORMAT_PCM_U8},
+      {"avr", SF_FORMAT_AVR | SF_FORMAT_PCM_16},     {"mat4", SF_FORMAT_MAT4 | SF_FORMAT_PCM_16},
+      {"mat5", SF_FORMAT_MAT5 | SF_FORMAT_PCM_16},   {"wve", SF_FORMAT_WVE | SF_FORMAT_ALAW},
+      {"mpc2k", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16}, {"sds", SF_FORMAT_SDS | SF_FORMAT_PCM_16},
+      {"ircam", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16}, {"paf", SF_FORMAT_PAF | SF_FORMAT_PCM_16},
       {"pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_16},
   };
   std::vector<short> samples(2 * 64);

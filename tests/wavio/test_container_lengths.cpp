@@ -160,8 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         ContainerCase{"avr", SF_FORMAT_AVR | SF_FORMAT_PCM_16, 2, {"", 26, 4, Field::Big, 0}},
         ContainerCase{"mat4", SF_FORMAT_MAT4 | SF_FORMAT_PCM_16, 2, {"wavedata", -12, 4, Field::Little, 0}},
         ContainerCase{"mat5", SF_FORMAT_MAT5 | SF_FORMAT_PCM_16, 2, {"wavedata", 12, 4, Field::Little, 0}},
-        ContainerCase{"mat4be", SF_FORMAT_MAT4 | SF_FORMAT_DOUBLE | SF_ENDIAN_BIG, 1, {"wavedata", -12, 4, Field::Big, 0}},
-        ContainerCase{"mat5be", SF_FORMAT_MAT5 | SF_FORMAT_FLOAT | SF_ENDIAN_BIG, 1, {"wavedata", 12, 4, Field::Big, 0}},
+        ContainerCase{
+            "mat4be", SF_FORMAT_MAT4 | SF_FORMAT_DOUBLE | SF_ENDIAN_BIG, 1, {"wavedata", -12, 4, Field::Big, 0}},
+        ContainerCase{
+            "mat5be", SF_FORMAT_MAT5 | SF_FORMAT_FLOAT | SF_ENDIAN_BIG, 1, {"wavedata", 12, 4, Field::Big, 0}},
         ContainerCase{"wve", SF_FORMAT_WVE | SF_FORMAT_ALAW, 1, {"", 18, 4, Field::Big, 0}},
         ContainerCase{"mpc2k", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16, 2, {"", 30, 4, Field::Little, 0}},
         ContainerCase{"sds", SF_FORMAT_SDS | SF_FORMAT_PCM_16, 1, {"", 10, 3, Field::SevenBit, 0}},
