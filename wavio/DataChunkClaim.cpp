@@ -1,6 +1,7 @@
 #include "wavio/DataChunkClaim.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "wavio/ClaimBytes.h"
@@ -47,9 +48,13 @@ void WalkChunks(int fd, int64_t fileBytes, const ChunkLayout& layout, Visit visi
     if (!ReadAt(fd, at, head, size_t(headBytes))) return;
     if (layout.idTail != nullptr && std::memcmp(head + 4, layout.idTail, 12) != 0) return;
     const unsigned char* size = head + layout.idBytes;
-    int64_t body = int64_t(layout.bigEndian ? Big(size) : Little(size, layout.sizeBytes));
-    if (layout.sizeCountsHead) body -= headBytes;
-    if (body < 0) return;
+    uint64_t given = layout.bigEndian ? Big(size) : Little(size, layout.sizeBytes);
+    if (layout.sizeCountsHead) {
+      if (given < uint64_t(headBytes)) return;
+      given -= uint64_t(headBytes);
+    }
+    if (given > uint64_t(INT64_MAX)) return;  // more than any file
+    const int64_t body = int64_t(given);
     const int64_t bodyAt = at + headBytes;
     if (visit(reinterpret_cast<const char*>(head), bodyAt, body)) return;
     if (body > fileBytes - bodyAt) return;  // no chunk can follow it
@@ -236,6 +241,7 @@ DataChunkClaim ReadDataChunkClaim(int fd, int64_t fileBytes) {
 
 int64_t DataChunkClaim::FramesHeld(int64_t fileBytes) const {
   if (frames < 0 || !CutShort(fileBytes)) return frames;
+  if (bytes <= 0) return 0;  // data that begins past the file's end
   const int64_t there = std::max<int64_t>(fileBytes - offset, 0);
   return int64_t((__int128)frames * there / bytes);
 }

@@ -32,6 +32,10 @@ DataChunkClaim Claim(int64_t offset, int64_t bytes, int64_t frames, bool uncompr
   return claim;
 }
 
+// Blocks and elements walked before the samples; a writer puts a few first.
+constexpr int kMaxVocBlocks = 64;
+constexpr int kMaxMat5Elements = 16;
+
 // NIST SPHERE's header is text: "NIST_1A", its size, then "name -type value"
 // lines up to "end_head". Its size is 1024 bytes as a rule.
 constexpr int64_t kNistMaxHeader = 64 * 1024;
@@ -133,7 +137,7 @@ DataChunkClaim ReadVocClaim(int fd, int64_t fileBytes) {
   int64_t at = int64_t(Little(start + 20, 2));
   int channels = 1;  // of the next 8-bit block, as an extended block sets it
   // The first sound block: 1 (8-bit, after a 2-byte head) or 9 (any PCM, after 12 bytes).
-  for (int block = 0; block < 64 && at + 4 <= fileBytes; ++block) {
+  for (int block = 0; block < kMaxVocBlocks && at + 4 <= fileBytes; ++block) {
     unsigned char head[16] = {};
     if (!ReadAt(fd, at, head, 4)) return {};
     const int type = head[0];
@@ -242,7 +246,7 @@ DataChunkClaim ReadMat5Claim(int fd, int64_t fileBytes) {
   const bool big = endian[0] == 'M';
   const auto word = [&](const unsigned char* p) { return big ? Big(p) : uint32_t(Little(p, 4)); };
   int64_t at = kMat5HeaderBytes;
-  for (int element = 0; element < 16 && at + 8 <= fileBytes; ++element) {
+  for (int element = 0; element < kMaxMat5Elements && at + 8 <= fileBytes; ++element) {
     unsigned char tag[8];
     if (!ReadAt(fd, at, tag, sizeof tag)) return {};
     if (word(tag) != kMat5Matrix) return {};

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int64_t kIrcamHeaderBytes = 1024;
 constexpr int64_t kPafHeaderBytes = 2048;
+// More channels than any recording has: a header that gives more is not read.
+constexpr int64_t kMaxChannels = 1024;
 // "PVF1\n" and a line "channels rate bits\n".
 constexpr int kPvfHeadMax = 64;
 
@@ -51,7 +53,7 @@ DataChunkClaim ReadIrcamClaim(int fd, int64_t fileBytes) {
     case 0x8: sampleBytes = 8; break;      // double
     default: return {};
   }
-  if (channels <= 0 || channels > 1024) return {};
+  if (channels <= 0 || channels > kMaxChannels) return {};
   return WholeFrames(kIrcamHeaderBytes, fileBytes, channels * sampleBytes);
 }
 
@@ -63,7 +65,7 @@ DataChunkClaim ReadPafClaim(int fd, int64_t fileBytes) {
   const int64_t channels = field(20);
   // 0 16-bit, 2 8-bit; 24-bit packs blocks of ten samples, which this does not follow.
   const uint32_t format = field(16);
-  if ((format != 0 && format != 2) || channels <= 0 || channels > 1024) return {};
+  if ((format != 0 && format != 2) || channels <= 0 || channels > kMaxChannels) return {};
   return WholeFrames(kPafHeaderBytes, fileBytes, channels * (format == 0 ? 2 : 1));
 }
 
@@ -76,6 +78,6 @@ DataChunkClaim ReadPvfClaim(int fd, int64_t fileBytes) {
   const std::string text(line, end);
   int channels = 0, rate = 0, bits = 0;
   if (std::sscanf(text.c_str(), "%d %d %d", &channels, &rate, &bits) != 3) return {};
-  if (channels <= 0 || channels > 1024 || (bits != 8 && bits != 16 && bits != 32)) return {};
+  if (channels <= 0 || channels > kMaxChannels || (bits != 8 && bits != 16 && bits != 32)) return {};
   return WholeFrames(end + 1 - head, fileBytes, int64_t(channels) * (bits / 8));
 }

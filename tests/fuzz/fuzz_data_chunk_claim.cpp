@@ -74,5 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (claim.known && (claim.offset < 0 || claim.bytes < 0 || claim.frames < -1)) std::abort();
   const bool cut = claim.CutShort(fileBytes);
   if (cut && !claim.known) std::abort();
+  const int64_t held = claim.FramesHeld(fileBytes);
+  if (claim.frames >= 0 && (held < 0 || held > claim.frames)) std::abort();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A Wave64 whose data (or format) chunk gives 2^63 - 1 bytes: the size is
+// A Wave64 whose data (or format) chunk gives 2^63 - 1 bytes or more: the size is
 // compared with what is left of the file, never added to a position, so
 // the file is named damaged or refused, never measured.
 TEST(ContainerLengths, AChunkSizeNoFileHoldsIsNamedNotAddedUp) {
@@ -187,10 +188,13 @@ TEST(ContainerLengths, AChunkSizeNoFileHoldsIsNamedNotAddedUp) {
   const ContainerCase w64{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 1, {}};
   ASSERT_TRUE(Write(path, w64));
   const std::string whole = ReadAll(path);
-  for (const char* chunk : {"data", "fmt "}) {
-    SCOPED_TRACE(chunk);
+  // 2^63 + 23 is negative as a signed size, and less the head's 24 bytes
+  // no signed size at all (the fuzzer's find).
+  for (const auto& [chunk, size] : {std::pair{"data", uint64_t(INT64_MAX)}, std::pair{"fmt ", uint64_t(INT64_MAX)},
+                                    std::pair{"fmt ", (uint64_t(1) << 63) + 23}}) {
+    SCOPED_TRACE(std::string(chunk) + " " + std::to_string(size));
     std::string bytes = whole;
-    Put(bytes, bytes.find(chunk) + 16, {"", 0, 8, Field::Little, 0}, uint64_t(INT64_MAX));
+    Put(bytes, bytes.find(chunk) + 16, {"", 0, 8, Field::Little, 0}, size);
     WriteAll(path, bytes);
     DecodeProgress progress;
     int64_t frames = 0;
