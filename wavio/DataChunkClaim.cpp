@@ -243,5 +243,7 @@ int64_t DataChunkClaim::FramesHeld(int64_t fileBytes) const {
   if (frames < 0 || !CutShort(fileBytes)) return frames;
   if (bytes <= 0) return 0;  // data that begins past the file's end
   const int64_t there = std::max<int64_t>(fileBytes - offset, 0);
-  return int64_t((__int128)frames * there / bytes);
+  // Rounded up: the claim's own frames are rounded down from its bytes, and
+  // a frame wholly there must not be lost to that.
+  return int64_t(((__int128)frames * there + bytes - 1) / bytes);
 }

@@ -22,7 +22,7 @@ struct DataChunkClaim {
   // Compared with what is left of the file, as a sum could overflow.
   bool CutShort(int64_t fileBytes) const { return known && bytes > fileBytes - offset; }
   // The frames the bytes of a file of `fileBytes` hold of those the header
-  // gives, in proportion to its data bytes there.
+  // gives, in proportion to its data bytes there (rounded up).
   int64_t FramesHeld(int64_t fileBytes) const;
 };
 

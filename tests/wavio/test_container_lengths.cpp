@@ -201,6 +201,8 @@ TEST(ContainerLengths, AChunkSizeNoFileHoldsIsNamedNotAddedUp) {
     if (!Drain(path, &progress, &frames)) continue;
     EXPECT_FALSE(progress.Whole()) << progress.decoded << " of " << progress.promised;
     EXPECT_NE(progress.reason.find("bytes its header gives"), std::string::npos) << progress.reason;
+    // Every frame the file holds is read.
+    EXPECT_EQ(progress.decoded, kFrames);
   }
 }
 
