@@ -1,34 +1,19 @@
 #include "wavio/DataChunkClaim.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#include "wavio/ClaimBytes.h"
+
+using claim_bytes::Big;
+using claim_bytes::Little;
+using claim_bytes::ReadAt;
 
 namespace {
 
 // Chunks walked before the data chunk; real files have a handful.
 constexpr int kMaxChunks = 256;
-
-bool ReadAt(int fd, int64_t at, void* into, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(fd, static_cast<char*>(into) + done, size - done, off_t(at + int64_t(done)));
-    if (got <= 0) return false;
-    done += size_t(got);
-  }
-  return true;
-}
-
-uint64_t Little(const unsigned char* p, int size) {
-  uint64_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-uint32_t Big(const unsigned char* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
 // How a container lays out its chunks: WAV and AIFF name them by four
 // characters with a 32-bit size (little- and big-endian); Wave64 by GUIDs,
@@ -51,7 +36,9 @@ constexpr ChunkLayout kAiffChunks{12, 4, 4, true, false, 2, nullptr};
 
 // Calls `visit(id, bodyAt, bodyBytes)` for each chunk, its four-character
 // id, its body's first byte and the size its head gives, until it returns
-// true, the chunks run past the file's end or one cannot be read.
+// true, a chunk runs past the file's end or one cannot be read. A size is
+// only ever compared with what is left of the file, never added to a
+// position: a damaged head can give any size up to 2^64 - 1.
 template <typename Visit>
 void WalkChunks(int fd, int64_t fileBytes, const ChunkLayout& layout, Visit visit) {
   const int headBytes = layout.idBytes + layout.sizeBytes;
@@ -61,11 +48,17 @@ void WalkChunks(int fd, int64_t fileBytes, const ChunkLayout& layout, Visit visi
     if (!ReadAt(fd, at, head, size_t(headBytes))) return;
     if (layout.idTail != nullptr && std::memcmp(head + 4, layout.idTail, 12) != 0) return;
     const unsigned char* size = head + layout.idBytes;
-    int64_t body = int64_t(layout.bigEndian ? Big(size) : Little(size, layout.sizeBytes));
-    if (layout.sizeCountsHead) body -= headBytes;
-    if (body < 0) return;
-    if (visit(reinterpret_cast<const char*>(head), at + headBytes, body)) return;
-    at += headBytes + body;
+    uint64_t given = layout.bigEndian ? Big(size) : Little(size, layout.sizeBytes);
+    if (layout.sizeCountsHead) {
+      if (given < uint64_t(headBytes)) return;
+      given -= uint64_t(headBytes);
+    }
+    if (given > uint64_t(INT64_MAX)) return;  // more than any file
+    const int64_t body = int64_t(given);
+    const int64_t bodyAt = at + headBytes;
+    if (visit(reinterpret_cast<const char*>(head), bodyAt, body)) return;
+    if (body > fileBytes - bodyAt) return;  // no chunk can follow it
+    at = bodyAt + body;
     at += (layout.align - at % layout.align) % layout.align;
   }
 }
@@ -89,16 +82,22 @@ int64_t WavFrames(const WavFormat& format, int64_t bytes, int64_t factFrames) {
     case kImaAdpcm:
     case kMsAdpcm:
       if (factFrames >= 0) return factFrames;
-      return format.blockAlign > 0 ? bytes / format.blockAlign * format.samplesPerBlock : -1;
+      if (format.blockAlign == 0) return -1;
+      // A size no file holds may give more frames than a count can.
+      if (int64_t frames = 0;
+          !__builtin_mul_overflow(bytes / format.blockAlign, int64_t(format.samplesPerBlock), &frames))
+        return frames;
+      return -1;
     default: return factFrames;
   }
 }
 
-// WAV and Wave64 carry the same format, fact and data chunks.
+// WAV, RF64 and Wave64 carry the same format, fact and data chunks.
 DataChunkClaim ReadWav(int fd, int64_t fileBytes, const ChunkLayout& layout) {
   DataChunkClaim claim;
   WavFormat format;
   int64_t factFrames = -1;
+  int64_t ds64DataBytes = -1;
   bool formatBroken = false;
   WalkChunks(fd, fileBytes, layout, [&](const char* id, int64_t bodyAt, int64_t size) {
     if (std::memcmp(id, "fmt ", 4) == 0) {
@@ -109,12 +108,17 @@ DataChunkClaim ReadWav(int fd, int64_t fileBytes, const ChunkLayout& layout) {
       format.blockAlign = uint32_t(Little(fmt + 12, 2));
       format.samplesPerBlock = size >= 20 ? uint32_t(Little(fmt + 18, 2)) : 0;
       if (format.tag == kExtensible && size >= 26) format.tag = uint32_t(Little(fmt + 24, 2));
+    } else if (std::memcmp(id, "ds64", 4) == 0 && size >= 16) {
+      // RF64: the data chunk's 64-bit size, which its own head leaves at all ones.
+      unsigned char sizes[16];
+      if (ReadAt(fd, bodyAt, sizes, sizeof sizes)) ds64DataBytes = int64_t(Little(sizes + 8, 8));
     } else if (std::memcmp(id, "fact", 4) == 0 && size >= 4) {
       unsigned char frames[4];
       if (ReadAt(fd, bodyAt, frames, sizeof frames)) factFrames = int64_t(Little(frames, 4));
     } else if (std::memcmp(id, "data", 4) == 0) {
+      if (layout.sizeBytes == 4 && size == 0xFFFFFFFFll && ds64DataBytes >= 0) size = ds64DataBytes;
       // 0 and all ones mark a data chunk written as a stream, of no stated size.
-      if (size == 0 || (layout.sizeBytes == 4 && size == 0xFFFFFFFFll)) return true;
+      if (size == 0 || (layout.sizeBytes == 4 && size == 0xFFFFFFFFll) || size < 0) return true;
       claim.known = true;
       claim.offset = bodyAt;
       claim.bytes = size;
@@ -176,45 +180,35 @@ DataChunkClaim ReadAiff(int fd, int64_t fileBytes, bool compressible) {
   return claim;
 }
 
-// Bits per sample of an AU encoding; 0 for one this reader does not know.
-int AuBits(uint32_t encoding) {
-  switch (encoding) {
-    case 1: return 8;   // u-law
-    case 2: return 8;   // 8-bit PCM
-    case 3: return 16;  // 16-bit PCM
-    case 4: return 24;
-    case 5: return 32;
-    case 6: return 32;  // float
-    case 7: return 64;  // double
-    case 23: return 4;  // G.721
-    case 25: return 3;  // G.723, 24 kbit/s
-    case 26: return 5;  // G.723, 40 kbit/s
-    case 27: return 8;  // A-law
-    default: return 0;
-  }
-}
-
-DataChunkClaim ReadAu(int fd, int64_t fileBytes) {
+// Amiga 8SVX and 16SV: IFF chunks, the samples in BODY, a CHAN chunk of 6
+// for stereo; a compressed one does not give its frames by its bytes.
+DataChunkClaim ReadSvx(int fd, int64_t fileBytes, int sampleBytes) {
   DataChunkClaim claim;
-  unsigned char head[24];
-  if (fileBytes < 24 || !ReadAt(fd, 0, head, sizeof head)) return claim;
-  const uint32_t size = Big(head + 8);
-  if (size == 0xFFFFFFFFu) return claim;  // written as a stream
-  const uint32_t encoding = Big(head + 12);
-  const uint32_t channels = Big(head + 20);
-  const int bits = AuBits(encoding);
-  claim.known = true;
-  claim.offset = Big(head + 4);
-  claim.bytes = size;
-  claim.frames = bits > 0 && channels > 0 ? int64_t(size) * 8 / (int64_t(bits) * channels) : -1;
-  claim.uncompressed = bits >= 8;
+  int channels = 1;
+  bool compressed = false;
+  WalkChunks(fd, fileBytes, kAiffChunks, [&](const char* id, int64_t bodyAt, int64_t size) {
+    unsigned char field[16];
+    if (std::memcmp(id, "VHDR", 4) == 0 && size >= 16 && ReadAt(fd, bodyAt, field, 16)) {
+      compressed = field[15] != 0;
+    } else if (std::memcmp(id, "CHAN", 4) == 0 && size >= 4 && ReadAt(fd, bodyAt, field, 4)) {
+      channels = Big(field) == 6 ? 2 : 1;
+    } else if (std::memcmp(id, "BODY", 4) == 0) {
+      claim.known = true;
+      claim.offset = bodyAt;
+      claim.bytes = size;
+      claim.frames = compressed ? -1 : size / (int64_t(channels) * sampleBytes);
+      claim.uncompressed = !compressed;
+      return true;
+    }
+    return false;
+  });
   return claim;
 }
 
 }  // namespace
 
 DataChunkClaim ReadDataChunkClaim(int fd, int64_t fileBytes) {
-  unsigned char magic[40];
+  unsigned char magic[40] = {};
   if (fileBytes < 12 || !ReadAt(fd, 0, magic, size_t(std::min<int64_t>(fileBytes, sizeof magic)))) return {};
   if (std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WAVE", 4) == 0)
     return ReadWav(fd, fileBytes, kWavChunks);
@@ -225,6 +219,31 @@ DataChunkClaim ReadDataChunkClaim(int fd, int64_t fileBytes) {
     return ReadAiff(fd, fileBytes, false);
   if (std::memcmp(magic, "FORM", 4) == 0 && std::memcmp(magic + 8, "AIFC", 4) == 0)
     return ReadAiff(fd, fileBytes, true);
-  if (std::memcmp(magic, ".snd", 4) == 0) return ReadAu(fd, fileBytes);
+  if (std::memcmp(magic, "FORM", 4) == 0 && std::memcmp(magic + 8, "8SVX", 4) == 0) return ReadSvx(fd, fileBytes, 1);
+  if (std::memcmp(magic, "FORM", 4) == 0 && std::memcmp(magic + 8, "16SV", 4) == 0) return ReadSvx(fd, fileBytes, 2);
+  if (std::memcmp(magic, "RF64", 4) == 0 && std::memcmp(magic + 8, "WAVE", 4) == 0)
+    return ReadWav(fd, fileBytes, kWavChunks);
+  if (std::memcmp(magic, ".snd", 4) == 0) return ReadAuClaim(fd, fileBytes);
+  if (std::memcmp(magic, "NIST_1A\n", 8) == 0) return ReadNistClaim(fd, fileBytes);
+  if (fileBytes >= 20 && std::memcmp(magic, "Creative Voice File\x1A", 20) == 0) return ReadVocClaim(fd, fileBytes);
+  if (std::memcmp(magic, "2BIT", 4) == 0) return ReadAvrClaim(fd, fileBytes);
+  if (fileBytes >= 16 && std::memcmp(magic, "ALawSoundFile**", 15) == 0) return ReadWveClaim(fd, fileBytes);
+  if (magic[0] == 0xF0 && magic[1] == 0x7E && magic[3] == 0x01) return ReadSdsClaim(fd, fileBytes);
+  if (magic[0] == 0x01 && magic[1] == 0x04) return ReadMpc2kClaim(fd, fileBytes);
+  if (magic[0] == 0x64 && magic[1] == 0xA3 && magic[2] >= 1 && magic[2] <= 4) return ReadIrcamClaim(fd, fileBytes);
+  if (std::memcmp(magic, " paf", 4) == 0 || std::memcmp(magic, "fap ", 4) == 0) return ReadPafClaim(fd, fileBytes);
+  if (std::memcmp(magic, "PVF1\n", 5) == 0) return ReadPvfClaim(fd, fileBytes);
+  if (fileBytes >= 128 && std::memcmp(magic, "MATLAB 5.0 MAT-file", 19) == 0) return ReadMat5Claim(fd, fileBytes);
+  // MATLAB 4 has no magic: a 1 x 1 double matrix of the rate, named "samplerate".
+  if (fileBytes >= 40 && std::memcmp(magic + 20, "samplerate", 10) == 0) return ReadMat4Claim(fd, fileBytes);
   return {};
+}
+
+int64_t DataChunkClaim::FramesHeld(int64_t fileBytes) const {
+  if (frames < 0 || !CutShort(fileBytes)) return frames;
+  if (bytes <= 0) return 0;  // data that begins past the file's end
+  const int64_t there = std::max<int64_t>(fileBytes - offset, 0);
+  // Rounded up: the claim's own frames are rounded down from its bytes, and
+  // a frame wholly there must not be lost to that.
+  return int64_t(((__int128)frames * there + bytes - 1) / bytes);
 }

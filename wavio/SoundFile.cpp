@@ -137,8 +137,17 @@ bool SoundFileReader::Open(const std::string& path) {
   m_handle->held = std::move(held);
   m_fd = fd;
   SF_INFO info{};
-  // The descriptor stays this reader's, to see whether the file changes.
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  // libsndfile closes the descriptor it is given when its open fails, so it
+  // gets a duplicate of its own to close, failed or not: closing ours after
+  // that could close another thread's file that took the number meanwhile.
+  // Ours stays this reader's, to see whether the file changes.
+  const int libraryFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (libraryFd < 0) {
+    m_error = "cannot open '" + path + "': " + std::strerror(errno);
+    Close();
+    return false;
+  }
+  SNDFILE* file = sf_open_fd(libraryFd, SFM_READ, &info, SF_TRUE);
   if (file == nullptr) {
     m_error = "cannot open '" + path + "': " + sf_strerror(nullptr);
     Close();
@@ -160,11 +169,20 @@ bool SoundFileReader::Open(const std::string& path) {
   m_format.frames = info.frames;
   m_sixteenBitPcm = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
   m_progress.promised = Promised(info.frames);
+  m_frameLimit = -1;
   if (claim.CutShort(st.st_size)) {
-    // libsndfile reads what is there; the header promised more.
+    // libsndfile reads what is there, or (some containers) makes up the
+    // rest; the header promised more.
     m_progress.promised = claim.frames;
-    m_progress.reason = "the file ends " + std::to_string(std::max<int64_t>(st.st_size - claim.offset, 0)) +
-                        " bytes into its data, of the " + std::to_string(claim.bytes) + " bytes its header gives";
+    const int64_t there = std::max<int64_t>(st.st_size - claim.offset, 0);
+    if (claim.lengthless)
+      m_progress.reason = "the file ends " + std::to_string(there) + " bytes into its data, inside a frame of " +
+                          std::to_string(claim.bytes / std::max<int64_t>(claim.frames, 1)) + " bytes";
+    else
+      m_progress.reason = "the file ends " + std::to_string(there) + " bytes into its data, of the " +
+                          std::to_string(claim.bytes) + " bytes its header gives";
+    const int64_t held = claim.FramesHeld(st.st_size);
+    if (held >= 0 && held < m_format.frames) m_frameLimit = m_format.frames = held;
   }
   m_uncompressed = claim.uncompressed && !claim.CutShort(st.st_size);
   return true;
@@ -187,6 +205,7 @@ void SoundFileReader::Close() {
   m_sixteenBitPcm = false;
   m_uncompressed = false;
   m_progress = DecodeProgress{};
+  m_frameLimit = -1;
   m_fd = -1;
   m_shorts.clear();
   m_shorts.shrink_to_fit();
@@ -226,7 +245,7 @@ void SoundFileReader::DecodeRest() {
       frames = 1;
     }
   }
-  while (!m_progress.ended) Count(sf_readf_float(m_handle->file, scratch.data(), frames), frames);
+  while (!m_progress.ended) Count(sf_readf_float(m_handle->file, scratch.data(), Readable(frames)), frames);
 }
 
 std::string SoundFileReader::ChangeSinceOpen() const {
@@ -246,9 +265,13 @@ int64_t SoundFileReader::Read(float* interleaved, int64_t frames) {
   return m_sixteenBitPcm ? ReadShortsAsFloats(interleaved, frames) : ReadFloats(interleaved, frames);
 }
 
+int64_t SoundFileReader::Readable(int64_t frames) const {
+  return m_frameLimit < 0 ? frames : std::clamp<int64_t>(m_frameLimit - m_progress.decoded, 0, frames);
+}
+
 int64_t SoundFileReader::ReadShorts(int16_t* interleaved, int64_t frames) {
   if (m_handle->file == nullptr || frames <= 0 || !m_sixteenBitPcm) return 0;
-  return Count(sf_readf_short(m_handle->file, interleaved, frames), frames);
+  return Count(sf_readf_short(m_handle->file, interleaved, Readable(frames)), frames);
 }
 
 int64_t SoundFileReader::ReadShortsAsFloats(float* interleaved, int64_t frames) {
@@ -272,7 +295,7 @@ int64_t SoundFileReader::ReadShortsAsFloats(float* interleaved, int64_t frames) 
 }
 
 int64_t SoundFileReader::ReadFloats(float* interleaved, int64_t frames) {
-  const int64_t got = Count(sf_readf_float(m_handle->file, interleaved, frames), frames);
+  const int64_t got = Count(sf_readf_float(m_handle->file, interleaved, Readable(frames)), frames);
   // A NaN, an infinity or a value far beyond full scale would poison every
   // sum the front end forms over it (squared, 1e34 swamps a window of
   // ordinary samples): deliver silence and count it. Float files may run

@@ -61,9 +61,10 @@ class SoundFileReader {
   // Samples set to 0 so far because they were not finite or far beyond full scale.
   int64_t NonFiniteSamples() const { return m_nonFinite; }
 
-  // How far the reads have decoded. A WAV or AU file whose data chunk runs
-  // past the file's end promises the frames its header gives, more than
-  // Format().frames, and says where its data ends.
+  // How far the reads have decoded. A file whose header gives more data
+  // than the file holds (in any container whose header tells its length)
+  // promises the frames its header gives, more than Format().frames, which
+  // are what its bytes hold, and says where its data ends.
   const DecodeProgress& Progress() const { return m_progress; }
   // Reads the rest of the file (bounded buffers) so that Progress tells
   // whether it decodes to its end; uncompressed data whose header agrees
@@ -80,6 +81,8 @@ class SoundFileReader {
   // 16-bit PCM read as integers, which are the 16-bit units themselves.
   int64_t ReadShortsAsFloats(float* interleaved, int64_t frames);
   int64_t ReadFloats(float* interleaved, int64_t frames);
+  // Of `frames` asked, those a read may deliver before the frames the file's bytes hold.
+  int64_t Readable(int64_t frames) const;
 
   struct Handle;
   std::unique_ptr<Handle> m_handle;
@@ -88,6 +91,9 @@ class SoundFileReader {
   int64_t m_nonFinite = 0;
   bool m_sixteenBitPcm = false;
   bool m_uncompressed = false;  // uncompressed data, its header agreeing with the file's size
+  // Frames the file's bytes hold where its header claims more and the
+  // decoder would deliver made-up frames past them; -1: no limit.
+  int64_t m_frameLimit = -1;
   DecodeProgress m_progress;
   // The file's size and modification time at the open.
   int m_fd = -1;
