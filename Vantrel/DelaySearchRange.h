@@ -71,7 +71,9 @@ enum class DelaySearchNarrowing {
   None,
   InputLength,  // the inputs are too short to fill the asked range's window
   Memory,       // the asked range's buffers exceed the budget
-  Transform,    // the asked range's transform cannot be built
+  // Not given any more: a transform that cannot be built (no memory for
+  // it) refuses the plan. Kept so that callers' cases stay valid.
+  Transform,
 };
 
 struct DelaySearchPlan {
@@ -87,10 +89,10 @@ struct DelaySearchPlan {
 // `inputFrames` samples (the shorter input; negative when unknown, as for
 // live inputs) and a memory `budget`: the asked range when its buffers fit
 // and the inputs can fill its window, else the largest that does (inputs
-// too short for any range get the range of the smallest window); then
-// halved while its transform cannot be built. false, with the reason in
-// *why when given, when the asked range's window exceeds
-// DELAY_SEARCH_MAX_WINDOW or not even the smallest fits the budget.
+// too short for any range get the range of the smallest window). false,
+// with the reason in *why when given, when the asked range's window
+// exceeds DELAY_SEARCH_MAX_WINDOW, not even the smallest fits the budget,
+// or the settled range's transform cannot be built (out of memory).
 bool PlanDelaySearch(int sampleRate, uint32_t askedMs, uint32_t frameLength, int64_t inputFrames, uint64_t budget,
                      DelaySearchPlan* plan, std::string* why = nullptr);
 

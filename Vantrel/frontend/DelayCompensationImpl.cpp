@@ -153,6 +153,7 @@ bool CDelayCompensationImpl::SettleSearchRange() {
   // Without a search the ring only serves the fixed delay: the inputs' length does not narrow it.
   const bool searches = delay.compensationOn != 0 || delay.trackVariableDelay != 0;
   const int64_t inputFrames = m_machine.Settings().trackingMode == 0 && searches ? FileInputFrames(sys) : -1;
+  m_rangeNarrowedForMemory = false;
   DelaySearchPlan plan;
   std::string why;
   if (!PlanDelaySearch(rate, uint32_t(maxMs), m_frameLen, inputFrames, budget - offsetBytes, &plan, &why)) {
@@ -168,6 +169,7 @@ bool CDelayCompensationImpl::SettleSearchRange() {
                   "CDelayCompensationImpl::Init(), WARNING: search range narrowed from %u to %u ms: %s\n", plan.askedMs,
                   plan.usedMs, kCause[int(plan.narrowing)]);
     maxMs = int32_t(plan.usedMs);
+    m_rangeNarrowedForMemory = plan.narrowing == DelaySearchNarrowing::Memory;
   }
   return true;
 }

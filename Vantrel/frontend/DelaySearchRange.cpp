@@ -165,13 +165,14 @@ bool PlanDelaySearch(int sampleRate, uint32_t askedMs, uint32_t frameLength, int
     }
     if (ms < asked) plan->narrowing = cause;
   }
-  // Should the window's transform be refused (no memory for it), the range
-  // shrinks to what can be transformed.
-  while (ms > 10 && !(rangeFor(ms, &range) && DelaySearchTransformAvailable(range.window))) {
-    ms /= 2;
-    plan->narrowing = DelaySearchNarrowing::Transform;
-  }
   rangeFor(ms, &range);
+  // Every window's order is one the transforms have: a transform that
+  // cannot be built found no memory. Narrowing for that would keep a
+  // passing shortage in the plan, so the plan is refused instead.
+  if (!DelaySearchTransformAvailable(range.window)) {
+    Say(why, "out of memory: the delay search's transform of %u points could not be built", range.window);
+    return false;
+  }
   plan->usedMs = ms;
   plan->range = range;
   plan->samplesNeeded = DelaySearchSamplesNeeded(range.window, frameLength);
