@@ -53,9 +53,16 @@ constexpr uint64_t DELAY_SEARCH_BYTES_PER_WINDOW_POINT = 240;
 // (two signals, two channels, raw and filtered floats).
 constexpr uint64_t DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE = 32;
 
+// Blocks of pages of their own a search takes at most: the rings, each
+// set's two correlators, its stretch transforms, frame sums and block
+// transforms, and the transforms' tables; each takes address space beyond
+// its bytes (rounding to its pages).
+constexpr uint64_t DELAY_SEARCH_PAGE_BLOCKS = 16;
+
 // The memory a search over `range` takes, with an inter-input offset of
 // `offsetSamples` (either sign): the buffers per window point, the frame
-// transforms where they serve, and the rings' room for the offset.
+// transforms where they serve, the rings' room for the offset, and what
+// the page blocks take beyond their bytes.
 uint64_t DelaySearchBytes(const DelaySearchRange& range, int64_t offsetSamples = 0);
 
 // The memory a search may take: half the physical memory, and no more than

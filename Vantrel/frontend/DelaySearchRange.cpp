@@ -11,6 +11,7 @@
 #include "Vantrel/frontend/FrameSums.h"
 #include "Vantrel/frontend/PowerOfTwo.h"
 #include "Vantrel/frontend/WindowSegments.h"
+#include "primitives/frame/page_blocks.h"
 
 bool ComputeDelaySearchRange(int sampleRate, uint32_t maxDelayMs, uint32_t frameLength, DelaySearchRange* range) {
   const int r = sampleRate <= 8001 ? 16000 : sampleRate;
@@ -50,7 +51,7 @@ uint64_t DelaySearchBytes(const DelaySearchRange& range, int64_t offsetSamples) 
   const uint64_t frameSums =
       CFrameSums::BytesFor(range.block, range.window, range.frame, CWindowSegments::kMinBlocksPerWindow);
   return uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT + frameSums +
-         offset * DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE;
+         offset * DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE + DELAY_SEARCH_PAGE_BLOCKS * uint64_t(spkPageBlockSlack());
 }
 
 namespace {

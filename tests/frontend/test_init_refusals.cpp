@@ -166,7 +166,7 @@ TEST_F(InitRefusalTest, ARangeNarrowedForMemoryIsPlannedAgainByTheNextUpdate) {
     }
     if (pages == 0 || getrlimit(RLIMIT_AS, &limit) != 0) return 3;
     // 60 s at 16 kHz takes about 250 MB of buffers.
-    limit.rlim_cur = rlim_t(pages) * 4096 + (rlim_t(160) << 20);
+    limit.rlim_cur = rlim_t(pages) * 4096 + (rlim_t(64) << 20);
     if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
     auto system = System(16000, 60000);
     if (Init(*system) == 0) {
