@@ -47,7 +47,9 @@ bool ComputeDelaySearchRange(int sampleRate, uint32_t maxDelayMs, uint32_t frame
 // with their histories and spectra, the transform's tables, the rings),
 // measured on this component: about 3.8 GB for 2^24 points. A window of
 // few blocks, whose search puts its blocks together frame by frame, takes
-// the frame transforms on top (about 100 bytes a point more).
+// the frame transforms on top (about 100 bytes a point more), and one of
+// two or four blocks (at 16 kHz and below) each block's spectrum (about
+// 130 bytes a point more).
 constexpr uint64_t DELAY_SEARCH_BYTES_PER_WINDOW_POINT = 240;
 // Bytes the rings take per sample of a fixed offset between the inputs
 // (two signals, two channels, raw and filtered floats).

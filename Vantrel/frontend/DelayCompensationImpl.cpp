@@ -63,6 +63,12 @@ int CDelayCompensationImpl::Init(SYSPARA* sysPara, uint32_t outputLength, uint32
   settings.sampleRate = sys.inputPara[0].wave.sampleRate;
   m_machine.Configure(settings);
 
+  // The last set-up's buffers go first: the plan then sees the memory a
+  // fresh object would, and a set-up planned again for the same record
+  // under the same limit comes out as the first did.
+  m_delayBuffer->Free();
+  m_energy.Free();
+  m_machine.Estimator().FreeSets();
   if (!SettleSearchRange()) return 0;
   if (!ComputeSearchWindow(sys.inputPara[0].wave.sampleRate, &m_searchWindow, &settings.searchBlock,
                            &settings.maxDelay)) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Mathlib/MathlibRealFftPool.h"
+#include "Vantrel/frontend/BlockTransforms.h"
 #include "Vantrel/frontend/FrameSums.h"
 #include "Vantrel/frontend/PowerOfTwo.h"
 #include "Vantrel/frontend/WindowSegments.h"
@@ -50,7 +51,9 @@ uint64_t DelaySearchBytes(const DelaySearchRange& range, int64_t offsetSamples) 
   const uint64_t offset = uint64_t(offsetSamples < 0 ? -offsetSamples : offsetSamples);
   const uint64_t frameSums =
       CFrameSums::BytesFor(range.block, range.window, range.frame, CWindowSegments::kMinBlocksPerWindow);
-  return uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT + frameSums +
+  // A window of two or four blocks keeps each block's spectrum too.
+  const uint64_t blockTransforms = CBlockTransforms::BytesFor(range.block, range.window);
+  return uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT + frameSums + blockTransforms +
          offset * DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE + DELAY_SEARCH_PAGE_BLOCKS * uint64_t(spkPageBlockSlack());
 }
 

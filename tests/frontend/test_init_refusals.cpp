@@ -173,16 +173,61 @@ TEST_F(InitRefusalTest, ARangeNarrowedForMemoryIsPlannedAgainByTheNextUpdate) {
       std::fprintf(stderr, "%s\n", system->LastRefusal().Text().c_str());
       return 4;
     }
-    if (system->SysPara().delayPara.maxDelayFileMs >= 60000) return 5;
+    const int narrowedMs = system->SysPara().delayPara.maxDelayFileMs;
+    if (narrowedMs >= 60000) return 5;
+    SYSPARA* sys = static_cast<SYSPARA*>(system->CreateSysPara());
+    // Under the same limit the plan comes out as it did: the buffers the
+    // object holds are no shortage.
+    if (system->UpdateSysPara(sys) == 0) return 6;
+    if (system->SysPara().delayPara.maxDelayFileMs != narrowedMs) return 8;
     limit.rlim_cur = limit.rlim_max;
     if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
-    SYSPARA* sys = static_cast<SYSPARA*>(system->CreateSysPara());
     const int updated = system->UpdateSysPara(sys);
     sys->Destroy();
     if (updated == 0) return 6;
     return system->SysPara().delayPara.maxDelayFileMs == 60000 ? 0 : 7;
   });
-  EXPECT_EQ(code, 0) << "4: Init refused; 5: not narrowed; 6: update refused; 7: still narrowed";
+  EXPECT_EQ(code, 0) << "4: Init refused; 5: not narrowed; 6: update refused; 7: still narrowed; 8: narrowed "
+                        "otherwise under the same limit";
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// What Init takes of the address space stays within what the plan counts
+// and the budget's quarter of room beyond it (the budget is three quarters
+// of what a limit leaves), so that a range the plan narrowed fits: at
+// 16 kHz the search's block transforms were not counted and took 1.4
+// times the plan.
+TEST_F(InitRefusalTest, ASetUpTakesNoMoreAddressSpaceThanItsPlanAllows) {
+  for (const int rate : {16000, 48000}) {
+    SCOPED_TRACE(rate);
+    const int code = RunInChild([&] {
+      const auto pages = [] {
+        long long size = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(statm, "%lld", &size) != 1) size = 0;
+          std::fclose(statm);
+        }
+        return size;
+      };
+      rlimit limit{};
+      if (getrlimit(RLIMIT_AS, &limit) != 0) return 3;
+      limit.rlim_cur = rlim_t(pages()) * 4096 + (rlim_t(1) << 31);
+      if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+      auto system = System(rate, 8000);
+      const long long before = pages();
+      if (Init(*system) == 0) return 4;
+      const uint64_t taken = uint64_t(pages() - before) * 4096;
+      DelaySearchRange range;
+      if (!ComputeDelaySearchRange(rate, uint32_t(system->SysPara().delayPara.maxDelayFileMs), kMeasureFrame, &range))
+        return 3;
+      const uint64_t planned = DelaySearchBytes(range);
+      std::fprintf(stderr, "%llu bytes taken, %llu planned\n", static_cast<unsigned long long>(taken),
+                   static_cast<unsigned long long>(planned));
+      return taken <= planned / 3 * 4 ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0) << "4: Init refused; 5: took more than the plan allows";
+  }
 }
 #endif
 
