@@ -47,15 +47,24 @@ bool ComputeDelaySearchRange(int sampleRate, uint32_t maxDelayMs, uint32_t frame
 // with their histories and spectra, the transform's tables, the rings),
 // measured on this component: about 3.8 GB for 2^24 points. A window of
 // few blocks, whose search puts its blocks together frame by frame, takes
-// the frame transforms on top (about 100 bytes a point more).
+// the frame transforms on top (about 100 bytes a point more), and one of
+// two or four blocks (at 16 kHz and below) each block's spectrum (about
+// 130 bytes a point more).
 constexpr uint64_t DELAY_SEARCH_BYTES_PER_WINDOW_POINT = 240;
 // Bytes the rings take per sample of a fixed offset between the inputs
 // (two signals, two channels, raw and filtered floats).
 constexpr uint64_t DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE = 32;
 
+// Blocks of pages of their own a search takes at most: the rings, each
+// set's two correlators, its stretch transforms, frame sums and block
+// transforms, and the transforms' tables; each takes address space beyond
+// its bytes (rounding to its pages).
+constexpr uint64_t DELAY_SEARCH_PAGE_BLOCKS = 16;
+
 // The memory a search over `range` takes, with an inter-input offset of
 // `offsetSamples` (either sign): the buffers per window point, the frame
-// transforms where they serve, and the rings' room for the offset.
+// transforms where they serve, the rings' room for the offset, and what
+// the page blocks take beyond their bytes.
 uint64_t DelaySearchBytes(const DelaySearchRange& range, int64_t offsetSamples = 0);
 
 // The memory a search may take: half the physical memory, and no more than
@@ -71,7 +80,9 @@ enum class DelaySearchNarrowing {
   None,
   InputLength,  // the inputs are too short to fill the asked range's window
   Memory,       // the asked range's buffers exceed the budget
-  Transform,    // the asked range's transform cannot be built
+  // Not given any more: a transform that cannot be built (no memory for
+  // it) refuses the plan. Kept so that callers' cases stay valid.
+  Transform,
 };
 
 struct DelaySearchPlan {
@@ -87,10 +98,10 @@ struct DelaySearchPlan {
 // `inputFrames` samples (the shorter input; negative when unknown, as for
 // live inputs) and a memory `budget`: the asked range when its buffers fit
 // and the inputs can fill its window, else the largest that does (inputs
-// too short for any range get the range of the smallest window); then
-// halved while its transform cannot be built. false, with the reason in
-// *why when given, when the asked range's window exceeds
-// DELAY_SEARCH_MAX_WINDOW or not even the smallest fits the budget.
+// too short for any range get the range of the smallest window). false,
+// with the reason in *why when given, when the asked range's window
+// exceeds DELAY_SEARCH_MAX_WINDOW, not even the smallest fits the budget,
+// or the settled range's transform cannot be built (out of memory).
 bool PlanDelaySearch(int sampleRate, uint32_t askedMs, uint32_t frameLength, int64_t inputFrames, uint64_t budget,
                      DelaySearchPlan* plan, std::string* why = nullptr);
 

@@ -217,21 +217,26 @@ int CMsystem::UpdateSysPara(void* sysPara) {
     return 0;
   }
   if (!TakeRecord(*static_cast<const SYSPARA*>(sysPara), "UpdateSysPara")) return 0;
+  if (!m_sizedFrontEnd) {
+    // No frame length to set the front end up for: Go would refuse.
+    UpdateRealtimeInputList();
+    TraceRefusal(RefusalCode::NotReady, "CMsystem::UpdateSysPara", -1, "no successful Init");
+    return 0;
+  }
   int result = 0;
-  const FrontEndSizing sizing = m_sizedFrontEnd ? SizingOf(m_sysPara) : FrontEndSizing{};
-  if (m_sizedFrontEnd && (m_frontEnd.ready == 0 || !(sizing == m_sizing))) {
+  const FrontEndSizing sizing = SizingOf(m_sysPara);
+  if (m_frontEnd.ready == 0 || !(sizing == m_sizing) || m_frontEnd.delayCompensation->RangeNarrowedForMemory()) {
     // The buffers, the window and the frames' geometry were made for
-    // another record: searching this one with them finds wrong delays.
+    // another record (or a range narrowed to the memory free then):
+    // searching this one with them finds wrong delays.
     m_frontEnd.ready = 0;
     m_frontEnd.started = 0;
     m_sizing = sizing;
     result = OffsetMeetsTheFiles(m_sysPara, "CMsystem::UpdateSysPara") ? SetUpFrontEnd("CMsystem::UpdateSysPara") : 0;
   } else {
     // Sized alike, so searched alike: the record says the range settled on.
-    if (m_sizedFrontEnd) {
-      m_sysPara.delayPara.maxDelayFileMs = m_settledRangeMs[0];
-      m_sysPara.delayPara.maxDelayRealtimeMs = m_settledRangeMs[1];
-    }
+    m_sysPara.delayPara.maxDelayFileMs = m_settledRangeMs[0];
+    m_sysPara.delayPara.maxDelayRealtimeMs = m_settledRangeMs[1];
     result = m_frontEnd.delayCompensation->UpdateSysPara(&m_sysPara);
     if (result == 0)
       NoteRefusal(RefusalCode::Other, "CMsystem::UpdateSysPara", -1, "the delay compensation refused the record");

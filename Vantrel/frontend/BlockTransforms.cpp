@@ -8,20 +8,37 @@
 #include "Vantrel/frontend/PowerOfTwo.h"
 #include "Vantrel/frontend/RingTail.h"
 
+namespace {
+
+bool SizesServe(uint32_t block, uint32_t window) {
+  return block != 0 && window % block == 0 && (window / block == 2 || window / block == 4) && window >= 8;
+}
+
+// Each block's spectrum, the two inputs, the two windows' spectra and the samples.
+size_t ValuesFor(uint32_t block, uint32_t window) {
+  const size_t bins = size_t(window) + 2;
+  return 2 * size_t(window / block) * bins + 2 * size_t(window) + 2 * bins + 4 * size_t(window);
+}
+
+}  // namespace
+
+uint64_t CBlockTransforms::BytesFor(uint32_t block, uint32_t window) {
+  return SizesServe(block, window) ? uint64_t(ValuesFor(block, window)) * sizeof(double) : 0;
+}
+
 bool CBlockTransforms::Init(uint32_t block, uint32_t window) {
   Free();
-  if (block == 0 || window % block != 0 || (window / block != 2 && window / block != 4) || window < 8) return true;
+  if (!SizesServe(block, window)) return true;
   m_blockLen = block;
   m_windowLen = window;
   m_blocks = window / block;
   m_order = int32_t(BitCount(window)) - 1;
   m_bins = size_t(window) + 2;
-  const size_t values = 2 * m_blocks * m_bins + 2 * size_t(window) + 2 * m_bins + 4 * size_t(window);
   // Pages of their own: from the heap a block this large comes in small
   // pages, each faulted in apart, which on a virtual machine cost far more
   // than the huge ones the page block takes.
-  const size_t bytes = values * sizeof(double);
-  auto* all = static_cast<double*>(AllocatePages(bytes, "the re-check's block transforms"));
+  const size_t bytes = ValuesFor(block, window) * sizeof(double);
+  auto* all = static_cast<double*>(AllocatePages(bytes, "the block transforms"));
   if (all == nullptr) {
     m_blocks = 0;
     return false;

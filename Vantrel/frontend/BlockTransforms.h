@@ -25,6 +25,8 @@ class FRONT_END_INTERNAL CBlockTransforms {
   // usable when the window is two or four blocks. False when memory ran
   // out (noted as FrontEndAlloc.h says); other sizes are simply not usable.
   bool Init(uint32_t block, uint32_t window);
+  // The bytes Init takes for these sizes; 0 where they are not usable.
+  static uint64_t BytesFor(uint32_t block, uint32_t window);
   void Free();
   // The blocks so far do not lead on to the next.
   void Clear() {

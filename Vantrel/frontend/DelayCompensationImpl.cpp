@@ -63,6 +63,12 @@ int CDelayCompensationImpl::Init(SYSPARA* sysPara, uint32_t outputLength, uint32
   settings.sampleRate = sys.inputPara[0].wave.sampleRate;
   m_machine.Configure(settings);
 
+  // The last set-up's buffers go first: the plan then sees the memory a
+  // fresh object would, and a set-up planned again for the same record
+  // under the same limit comes out as the first did.
+  m_delayBuffer->Free();
+  m_energy.Free();
+  m_machine.Estimator().FreeSets();
   if (!SettleSearchRange()) return 0;
   if (!ComputeSearchWindow(sys.inputPara[0].wave.sampleRate, &m_searchWindow, &settings.searchBlock,
                            &settings.maxDelay)) {
@@ -153,6 +159,7 @@ bool CDelayCompensationImpl::SettleSearchRange() {
   // Without a search the ring only serves the fixed delay: the inputs' length does not narrow it.
   const bool searches = delay.compensationOn != 0 || delay.trackVariableDelay != 0;
   const int64_t inputFrames = m_machine.Settings().trackingMode == 0 && searches ? FileInputFrames(sys) : -1;
+  m_rangeNarrowedForMemory = false;
   DelaySearchPlan plan;
   std::string why;
   if (!PlanDelaySearch(rate, uint32_t(maxMs), m_frameLen, inputFrames, budget - offsetBytes, &plan, &why)) {
@@ -168,6 +175,7 @@ bool CDelayCompensationImpl::SettleSearchRange() {
                   "CDelayCompensationImpl::Init(), WARNING: search range narrowed from %u to %u ms: %s\n", plan.askedMs,
                   plan.usedMs, kCause[int(plan.narrowing)]);
     maxMs = int32_t(plan.usedMs);
+    m_rangeNarrowedForMemory = plan.narrowing == DelaySearchNarrowing::Memory;
   }
   return true;
 }

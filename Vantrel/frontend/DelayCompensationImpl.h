@@ -50,6 +50,7 @@ class FRONT_END_INTERNAL CDelayCompensationImpl : public CDelayCompensation {
   int32_t* GetUsedInputs() override;
   bool SearchSawRivalPeaks() const override { return m_machine.Estimator().SawRivalPeaks(); }
   bool DelayMoved(DelayMoveSeen* move) const override;
+  bool RangeNarrowedForMemory() const override { return m_rangeNarrowedForMemory; }
   void SetStartProgress(StartProgressHook hook, void* context) override {
     m_startProgress = hook;
     m_startProgressContext = context;
@@ -165,4 +166,6 @@ class FRONT_END_INTERNAL CDelayCompensationImpl : public CDelayCompensation {
   int m_estimationChannel = 0;
   // The ring's length, as the last Init made it.
   int32_t m_ringLen = 1;
+  // The last Init's range was narrowed to the memory free then.
+  bool m_rangeNarrowedForMemory = false;
 };

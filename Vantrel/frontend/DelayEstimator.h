@@ -77,6 +77,15 @@ class FRONT_END_INTERNAL CDelayEstimator {
     return 0;
   }
 
+  // Lets go of both sets' memory and the filtered rings: nothing is
+  // searched or re-checked until the next InitSearch and InitRecheck.
+  void FreeSets() {
+    m_searchSet.Free();
+    m_recheckSet.Free();
+    m_whitener.Free();
+    m_result = nullptr;
+  }
+
   // A new run owes nothing to the last one: no blocks, no result.
   void NewRun() {
     m_searchSet.ClearHistory();

@@ -8,9 +8,11 @@
 #include <limits>
 
 #include "Mathlib/MathlibRealFftPool.h"
+#include "Vantrel/frontend/BlockTransforms.h"
 #include "Vantrel/frontend/FrameSums.h"
 #include "Vantrel/frontend/PowerOfTwo.h"
 #include "Vantrel/frontend/WindowSegments.h"
+#include "primitives/frame/page_blocks.h"
 
 bool ComputeDelaySearchRange(int sampleRate, uint32_t maxDelayMs, uint32_t frameLength, DelaySearchRange* range) {
   const int r = sampleRate <= 8001 ? 16000 : sampleRate;
@@ -49,8 +51,10 @@ uint64_t DelaySearchBytes(const DelaySearchRange& range, int64_t offsetSamples) 
   const uint64_t offset = uint64_t(offsetSamples < 0 ? -offsetSamples : offsetSamples);
   const uint64_t frameSums =
       CFrameSums::BytesFor(range.block, range.window, range.frame, CWindowSegments::kMinBlocksPerWindow);
-  return uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT + frameSums +
-         offset * DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE;
+  // A window of two or four blocks keeps each block's spectrum too.
+  const uint64_t blockTransforms = CBlockTransforms::BytesFor(range.block, range.window);
+  return uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT + frameSums + blockTransforms +
+         offset * DELAY_SEARCH_BYTES_PER_OFFSET_SAMPLE + DELAY_SEARCH_PAGE_BLOCKS * uint64_t(spkPageBlockSlack());
 }
 
 namespace {
@@ -165,13 +169,14 @@ bool PlanDelaySearch(int sampleRate, uint32_t askedMs, uint32_t frameLength, int
     }
     if (ms < asked) plan->narrowing = cause;
   }
-  // Should the window's transform be refused (no memory for it), the range
-  // shrinks to what can be transformed.
-  while (ms > 10 && !(rangeFor(ms, &range) && DelaySearchTransformAvailable(range.window))) {
-    ms /= 2;
-    plan->narrowing = DelaySearchNarrowing::Transform;
-  }
   rangeFor(ms, &range);
+  // Every window's order is one the transforms have: a transform that
+  // cannot be built found no memory. Narrowing for that would keep a
+  // passing shortage in the plan, so the plan is refused instead.
+  if (!DelaySearchTransformAvailable(range.window)) {
+    Say(why, "out of memory: the delay search's transform of %u points could not be built", range.window);
+    return false;
+  }
   plan->usedMs = ms;
   plan->range = range;
   plan->samplesNeeded = DelaySearchSamplesNeeded(range.window, frameLength);

@@ -10,7 +10,7 @@
 #include "Vantrel/frontend/FrontEndAlloc.h"
 #include "Vantrel/frontend/PowerOfTwo.h"
 
-CFftCorrelator::CFftCorrelator() : m_mathlib(MathlibInit()), m_transformHandle(m_mathlib) {}
+CFftCorrelator::CFftCorrelator() = default;
 
 CFftCorrelator::~CFftCorrelator() {
   FreeBuffers();
@@ -45,6 +45,17 @@ size_t CFftCorrelator::SpectraBytes(uint32_t length) {
 }
 
 int CFftCorrelator::SetLength(uint32_t length, void* spectra) {
+  // Taken here, not at construction, so that a handle the math layer
+  // cannot make refuses the set-up instead of failing the first transform.
+  if (m_mathlib == nullptr) {
+    m_mathlib = MathlibInit();
+    if (m_mathlib == nullptr) {
+      NoteOutOfMemory("CFftCorrelator::SetLength()", sizeof(MathlibHandle), "the correlator's math-layer handle");
+      DropSpectra();
+      return 0;
+    }
+    if (m_transformHandle == nullptr) m_transformHandle = m_mathlib;
+  }
   // Every call writes both spectra before reading them: the same length
   // in the same place keeps them as they are.
   const bool sameSpectra = spectra != nullptr ? spectra == m_specX : m_buffers != nullptr;

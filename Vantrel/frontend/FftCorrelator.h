@@ -21,9 +21,10 @@ class FRONT_END_INTERNAL CFftCorrelator {
   // N a power of two; the spectra are sized for it: laid out in `spectra`
   // when given (SpectraBytes(length) bytes on a cache-line boundary, which
   // the caller keeps while this object transforms), else in pages of its
-  // own. Returns 1; 0 when its own pages cannot be had (traced and noted
-  // as a Memory refusal): it then has no length and transforms nothing
-  // until a SetLength succeeds.
+  // own. Takes its math-layer handle on the first call. Returns 1; 0 when
+  // its own pages or the handle cannot be had (traced and noted as a
+  // Memory refusal): it then has no length and transforms nothing until a
+  // SetLength succeeds.
   int SetLength(uint32_t length, void* spectra = nullptr);
   // Lets go of the spectra (its own pages freed, a caller's left to it):
   // no length until the next SetLength.

@@ -58,6 +58,10 @@ class CDelayCompensation {
   // Without tracking: true, with where, when the delay found at the start
   // stopped holding in this run.
   virtual bool DelayMoved(DelayMoveSeen* /*move*/) const { return false; }
+  // The last Init searches a narrower range than the record asked because
+  // the asked range's buffers did not fit the memory free then: a later
+  // set-up plans again rather than keep a passing shortage.
+  virtual bool RangeNarrowedForMemory() const { return false; }
   // Calls `hook` after every block the start-up search and level
   // measurement read on file inputs; a null hook is not called.
   virtual void SetStartProgress(StartProgressHook /*hook*/, void* /*context*/) {}

@@ -1,9 +1,11 @@
 #include "primitives/frame/page_blocks.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "primitives/frame/alloc_failure_seam.h"
 
@@ -23,6 +25,56 @@ constexpr bool kMapPages = true;
 #endif
 
 size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+// Under a limit on the address space the huge pages' rounding and the
+// alignment's extra mapping would spend what the limit counts (a 300 kB
+// block took 2 MiB, and 4 MiB while it was mapped): blocks then take small
+// pages only.
+bool AddressSpaceLimited() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+// The blocks mapped in small pages under a limit, with their sizes, so that
+// each is unmapped as it was mapped whatever the limit is by then (a word in
+// the block would fault in a page a block never used). A block that finds
+// the table full takes the unlimited sizes.
+struct SmallPageBlock {
+  void* block;
+  size_t mapped;
+};
+constexpr int kSmallPageBlocks = 256;
+std::mutex g_smallPageMutex;
+SmallPageBlock g_smallPageBlocks[kSmallPageBlocks];
+
+bool NoteSmallPageBlock(void* block, size_t mapped) {
+  std::lock_guard<std::mutex> lock(g_smallPageMutex);
+  for (SmallPageBlock& entry : g_smallPageBlocks)
+    if (entry.block == nullptr) {
+      entry = SmallPageBlock{block, mapped};
+      return true;
+    }
+  return false;
+}
+
+// The size a small-page block was mapped with (its entry dropped); 0 for others.
+size_t TakeSmallPageBlock(void* block) {
+  std::lock_guard<std::mutex> lock(g_smallPageMutex);
+  for (SmallPageBlock& entry : g_smallPageBlocks)
+    if (entry.block == block) {
+      const size_t mapped = entry.mapped;
+      entry = SmallPageBlock{};
+      return mapped;
+    }
+  return 0;
+}
+
+size_t UnlimitedBlockBytes(size_t bytes) {
+  if (bytes < SP_PAGE_BLOCK_HUGE_FROM) return RoundUp(bytes, kSmallPage);
+  const size_t whole = bytes / kHugePage * kHugePage;
+  const size_t tail = bytes - whole;
+  return whole > 0 && tail < SP_PAGE_BLOCK_HUGE_FROM ? whole + RoundUp(tail, kSmallPage) : RoundUp(bytes, kHugePage);
+}
 
 // `bytes` on a huge-page boundary from a mapping of `bytes` plus one huge
 // page, whose ends beyond are given back.
@@ -46,15 +98,26 @@ void* MapHugeAligned(size_t bytes) {
 size_t spkPageBlockBytes(size_t bytes) {
   if (bytes == 0) bytes = 1;
   if (!kMapPages) return bytes;
-  if (bytes < SP_PAGE_BLOCK_HUGE_FROM) return RoundUp(bytes, kSmallPage);
-  const size_t whole = bytes / kHugePage * kHugePage;
-  const size_t tail = bytes - whole;
-  return whole > 0 && tail < SP_PAGE_BLOCK_HUGE_FROM ? whole + RoundUp(tail, kSmallPage) : RoundUp(bytes, kHugePage);
+  return AddressSpaceLimited() ? RoundUp(bytes, kSmallPage) : UnlimitedBlockBytes(bytes);
+}
+
+size_t spkPageBlockSlack() {
+  // Without a limit the rounding takes address space only; what the
+  // budget counts there, half the physical memory, is what blocks touch.
+  return kMapPages && AddressSpaceLimited() ? kSmallPage : 0;
 }
 
 void* spkMapPageBlock(size_t bytes) {
-  const size_t mapped = spkPageBlockBytes(bytes);
-  if (!kMapPages) return std::calloc(mapped, 1);
+  if (bytes == 0) bytes = 1;
+  if (!kMapPages) return std::calloc(bytes, 1);
+  if (AddressSpaceLimited()) {
+    const size_t mapped = RoundUp(bytes, kSmallPage);
+    void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    if (NoteSmallPageBlock(block, mapped)) return block;
+    munmap(block, mapped);
+  }
+  const size_t mapped = UnlimitedBlockBytes(bytes);
   if (mapped >= kHugePage) return MapHugeAligned(mapped);
   void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return block == MAP_FAILED ? nullptr : block;
@@ -62,10 +125,12 @@ void* spkMapPageBlock(size_t bytes) {
 
 void spkUnmapPageBlock(void* block, size_t bytes) {
   if (block == nullptr) return;
-  if (!kMapPages)
+  if (!kMapPages) {
     std::free(block);
-  else
-    munmap(block, spkPageBlockBytes(bytes));
+    return;
+  }
+  const size_t small = TakeSmallPageBlock(block);
+  munmap(block, small != 0 ? small : UnlimitedBlockBytes(bytes == 0 ? 1 : bytes));
 }
 
 void* spkAllocPagedRecord(int64_t bytes) {

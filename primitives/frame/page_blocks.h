@@ -16,8 +16,13 @@
 // beyond whole huge pages stays in small ones.
 constexpr size_t SP_PAGE_BLOCK_HUGE_FROM = size_t(256) << 10;
 
-// The bytes a block of `bytes` takes.
+// The bytes a block of `bytes` takes. Under a limit on the address space
+// (RLIMIT_AS) blocks take small pages only, whatever their size.
 size_t spkPageBlockBytes(size_t bytes);
+// The most address space a block takes beyond its bytes under a limit on
+// the address space (its last page's rest), for plans that must fit the
+// limit; 0 without one.
+size_t spkPageBlockSlack();
 // A zeroed block of spkPageBlockBytes(bytes), on a page boundary; null when
 // the system refuses. Does not ask the allocators' failure seam.
 void* spkMapPageBlock(size_t bytes);

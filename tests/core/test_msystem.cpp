@@ -234,12 +234,25 @@ TEST_F(MsystemTest, RecordIsJudgedAfterTheAlgorithmsOwnDefaults) {
   EXPECT_EQ(system.Go(), 1);  // still set up for the records it kept
 }
 
+// Without an Init there is nothing to set up: refused, as Go would.
+TEST_F(MsystemTest, UpdateSysParaBeforeAnyInitRefuses) {
+  MinimalAlgorithm system;
+  SYSPARA sys;
+  MakeUsable(sys);
+  log.updateResult = 1;
+  EXPECT_EQ(system.UpdateSysPara(&sys), 0);
+  EXPECT_EQ(system.LastRefusalCode(), RefusalCode::NotReady);
+  EXPECT_EQ(log.updateRecord, nullptr);
+}
+
 TEST_F(MsystemTest, UpdateSysParaCopiesAppliesDefaultsAndForwards) {
   MinimalAlgorithm system;
   SYSPARA sys;
   MakeUsable(sys);
   sys.inputPara[1].mode = INPUT_MODE_SOUND_DEVICE;  // the defaults make it a file again
   sys.levelPara.levelAlign = 1;
+  CAlgorithmPara alg{480, 480};
+  ASSERT_NE(system.Init(sys, alg), 0);
   log.updateResult = 3;
   EXPECT_EQ(system.UpdateSysPara(&sys), 3);
   EXPECT_EQ(log.updateRecord, &system.SysPara());

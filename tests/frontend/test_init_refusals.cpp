@@ -153,6 +153,117 @@ TEST_F(InitRefusalTest, AMemoryLimitNarrowsTheSearchInsteadOfEndingTheProgram) {
   });
   EXPECT_EQ(code, 0) << "1: the program was ended; 4/5: refused; 6: not narrowed";
 }
+
+// A range narrowed to the memory free at Init is planned again by the next
+// UpdateSysPara, even with the same record: the shortage may have passed.
+TEST_F(InitRefusalTest, ARangeNarrowedForMemoryIsPlannedAgainByTheNextUpdate) {
+  const int code = RunInChild([&] {
+    rlimit limit{};
+    long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%lld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    if (pages == 0 || getrlimit(RLIMIT_AS, &limit) != 0) return 3;
+    // 60 s at 16 kHz takes about 250 MB of buffers.
+    limit.rlim_cur = rlim_t(pages) * 4096 + (rlim_t(64) << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+    auto system = System(16000, 60000);
+    if (Init(*system) == 0) {
+      std::fprintf(stderr, "%s\n", system->LastRefusal().Text().c_str());
+      return 4;
+    }
+    const int narrowedMs = system->SysPara().delayPara.maxDelayFileMs;
+    if (narrowedMs >= 60000) return 5;
+    SYSPARA* sys = static_cast<SYSPARA*>(system->CreateSysPara());
+    // Under the same limit the plan comes out as it did: the buffers the
+    // object holds are no shortage.
+    if (system->UpdateSysPara(sys) == 0) return 6;
+    if (system->SysPara().delayPara.maxDelayFileMs != narrowedMs) return 8;
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+    const int updated = system->UpdateSysPara(sys);
+    sys->Destroy();
+    if (updated == 0) return 6;
+    return system->SysPara().delayPara.maxDelayFileMs == 60000 ? 0 : 7;
+  });
+  EXPECT_EQ(code, 0) << "4: Init refused; 5: not narrowed; 6: update refused; 7: still narrowed; 8: narrowed "
+                        "otherwise under the same limit";
+}
 #endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// What Init takes of the address space stays within what the plan counts
+// and the budget's quarter of room beyond it (the budget is three quarters
+// of what a limit leaves), so that a range the plan narrowed fits: at
+// 16 kHz the search's block transforms were not counted and took 1.4
+// times the plan.
+TEST_F(InitRefusalTest, ASetUpTakesNoMoreAddressSpaceThanItsPlanAllows) {
+  for (const int rate : {16000, 48000}) {
+    SCOPED_TRACE(rate);
+    const int code = RunInChild([&] {
+      const auto pages = [] {
+        long long size = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(statm, "%lld", &size) != 1) size = 0;
+          std::fclose(statm);
+        }
+        return size;
+      };
+      rlimit limit{};
+      if (getrlimit(RLIMIT_AS, &limit) != 0) return 3;
+      limit.rlim_cur = rlim_t(pages()) * 4096 + (rlim_t(1) << 31);
+      if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+      auto system = System(rate, 8000);
+      const long long before = pages();
+      if (Init(*system) == 0) return 4;
+      const uint64_t taken = uint64_t(pages() - before) * 4096;
+      DelaySearchRange range;
+      if (!ComputeDelaySearchRange(rate, uint32_t(system->SysPara().delayPara.maxDelayFileMs), kMeasureFrame, &range))
+        return 3;
+      const uint64_t planned = DelaySearchBytes(range);
+      std::fprintf(stderr, "%llu bytes taken, %llu planned\n", static_cast<unsigned long long>(taken),
+                   static_cast<unsigned long long>(planned));
+      return taken <= planned / 3 * 4 ? 0 : 5;
+    });
+    EXPECT_EQ(code, 0) << "4: Init refused; 5: took more than the plan allows";
+  }
+}
+#endif
+
+// After an Init that refused, UpdateSysPara with a good record sets the
+// front end up or refuses: never 1 for an object Go then refuses.
+TEST_F(InitRefusalTest, AnUpdateAfterARefusedInitSetsUpOrRefuses) {
+  constexpr int kRate = 16000;
+  const std::vector<float> source = SpeechLike(kRate, kRate, 3);
+  const SoundFileSpec spec{kRate, 1, SoundFileEncoding::Pcm16, "wav"};
+  ASSERT_TRUE(WriteSoundFile(m_reference, spec, source.data(), kRate));
+  ASSERT_TRUE(WriteSoundFile(m_test, spec, source.data(), kRate));
+  struct Case {
+    const char* what;
+    uint32_t frameLength;
+    int channels;
+  } cases[] = {
+      {"frame length 0", 0, 1},
+      {"a frame length of 2^29", 1u << 29, 1},
+      {"three channels", 512, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int channels = c.channels;
+    auto system = System(kRate, 1000, [&](SYSPARA& s) { s.channels = channels; });
+    ASSERT_EQ(Init(*system, c.frameLength), 0);
+    channels = 1;
+    SYSPARA* sys = static_cast<SYSPARA*>(system->CreateSysPara());
+    const int updated = system->UpdateSysPara(sys);
+    sys->Destroy();
+    const int started = system->Go();
+    EXPECT_EQ(updated != 0, started != 0) << system->LastRefusal().Text();
+    if (updated == 0) {
+      EXPECT_EQ(system->LastRefusalCode(), RefusalCode::NotReady);
+    }
+    system->Stop();
+  }
+}
 
 }  // namespace
