@@ -41,12 +41,12 @@ if grep -q "does not compile on its own" "$work/headers.txt"; then fail "$(cat "
 # own Windows-style names: X11's <X11/Xmd.h> (BOOL a byte), a <windows.h>
 # (its guard, DWORD an unsigned long) and a bare BOOL with its TRUE.
 (cd include/vantrel && find . -name '*.h' | sed 's|^\./||' | sort | sed 's|.*|#include "&"|') >"$work/all_headers.h"
-grep -h '^#include <' $(find include/vantrel -name '*.h') | sort -u >"$work/standard_headers.h"
+find include/vantrel -name '*.h' -exec grep -h '^#include <' {} + | sort -u >"$work/standard_headers.h"
 g++ -std=c++20 -dM -E -Iinclude/vantrel -x c++ "$work/all_headers.h" | sort >"$work/all.macros"
 g++ -std=c++20 -dM -E -x c++ "$work/standard_headers.h" | sort >"$work/standard.macros"
 foreign_macros="$(comm -23 "$work/all.macros" "$work/standard.macros" | awk '{sub(/\(.*/, "", $2); print $2}' |
   grep -Ev '^(VANTREL_[A-Z0-9_]+|TRUE|FALSE|HKEY_CURRENT_USER|HKEY_LOCAL_MACHINE|INVALID_HANDLE_VALUE)$' || true)"
-[ -z "$foreign_macros" ] || fail "the installed headers define macros of the build's own: $(echo $foreign_macros)"
+[ -z "$foreign_macros" ] || fail "the installed headers define macros of the build's own: $(tr '\n' ' ' <<<"$foreign_macros")"
 if [ -f /usr/include/X11/Xmd.h ]; then
   xmd='#include <X11/Xmd.h>'
 else # its definitions of the names at stake, as x11proto-dev has them
