@@ -132,16 +132,13 @@ LONG RowlessRead(const std::string& file, const Connection& db, int step) {
 // Runs `work` in one immediate transaction on a writable hive.
 template <typename Work>
 LONG WriteTransaction(const std::string& file, const char* operation, Work work) {
-  if (!HiveWritable(file)) {
-    Trace(file, std::string("read-only, cannot ") + operation);
-    return ERROR_ACCESS_DENIED;
-  }
+  // Judged in the folder that will be written, never by the hive's name:
+  // that may lead through a link the walk refuses.
   HiveFolder folder;
   if (const std::string why = folder.Open(file, true); !why.empty()) {
     Trace(file, std::string("cannot ") + operation + ": " + why);
     return ERROR_ACCESS_DENIED;
   }
-  // Judged again in the folder that will be written.
   if (folder.HiveIsLink()) {
     Trace(file, std::string("cannot ") + operation + ": " + kHiveIsALink);
     return ERROR_ACCESS_DENIED;
