@@ -334,6 +334,23 @@ TEST_F(RegistryStoreTest, AFolderOthersCouldPlantInIsRefusedAndANewOneIsClosed) 
   std::filesystem::remove_all(elsewhere);
 }
 
+// The user's own link on the way to the registry folder is followed, for
+// writes and reads alike, whichever way the hive is then opened.
+TEST_F(RegistryStoreTest, TheUsersOwnLinkToTheRegistryFolderIsFollowed) {
+  const std::string real = sandbox.Folder() + "/real";
+  std::filesystem::create_directories(real);
+  ASSERT_EQ(chmod(sandbox.Folder().c_str(), 0700), 0);
+  ASSERT_EQ(chmod(real.c_str(), 0700), 0);
+  std::filesystem::create_symlink("real", sandbox.Folder() + "/link");
+  setenv("VANTREL_REGISTRY", (sandbox.Folder() + "/link").c_str(), 1);
+  DebugOutputCapture capture;
+  EXPECT_EQ(ERROR_SUCCESS, SetDword(HKEY_CURRENT_USER, "Software\\A", "x", 5)) << capture.Text();
+  DWORD value = 0;
+  EXPECT_EQ(ERROR_SUCCESS, GetDword(HKEY_CURRENT_USER, "Software\\A", "x", &value)) << capture.Text();
+  EXPECT_EQ(5u, value);
+  EXPECT_TRUE(std::filesystem::is_regular_file(real + "/HKEY_CURRENT_USER.db"));
+}
+
 // Run as root, the store never writes into a folder another user controls,
 // where a planted link would make root create the link's target.
 TEST_F(RegistryStoreTest, ARootRunRefusesAFolderAnotherUserControls) {
@@ -419,7 +436,7 @@ TEST_F(RegistryStoreTest, ARootRunFollowsOnlyLinksNoOtherUserCouldHavePlaced) {
     EXPECT_EQ(ERROR_ACCESS_DENIED, written);
     EXPECT_NE(std::string::npos, capture.Text().find("will not follow " + c.link + ", a link")) << capture.Text();
     EXPECT_TRUE(EveryLineIsAStoreTraceLine(capture.Text())) << capture.Text();
-    EXPECT_EQ(hiveBefore, ReadFileBytes(rootsHive));
+    EXPECT_TRUE(hiveBefore == ReadFileBytes(rootsHive)) << "root's hive was written";
     EXPECT_TRUE(std::filesystem::is_empty(empty));
     EXPECT_FALSE(std::filesystem::exists(roots + "/new"));
   }
@@ -437,7 +454,7 @@ TEST_F(RegistryStoreTest, ARootRunFollowsOnlyLinksNoOtherUserCouldHavePlaced) {
   EXPECT_EQ(ERROR_READ_FAULT, GetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\vestran\\TALVO", "DebugTraceLevel", &value));
   EXPECT_EQ(ERROR_ACCESS_DENIED, SetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\vestran\\TALVO", "Other", 2));
   EXPECT_NE(std::string::npos, capture.Text().find("the hive is a link")) << capture.Text();
-  EXPECT_EQ(hiveNow, ReadFileBytes(rootsHive));
+  EXPECT_TRUE(hiveNow == ReadFileBytes(rootsHive)) << "root's hive was written";
 }
 
 // Run as root with the registry folder in a folder another user owns: that
