@@ -3,13 +3,17 @@
 # Source paths: __FILE__ (assertions, traces) and any debug information name
 # the sources from the tree's root, not from wherever it was checked out;
 # also in the relative form a compiler launcher (ccache with a base folder)
-# hands the compiler.
-add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+# hands the compiler. Not in Debug builds (the asan preset), whose debugger
+# and sanitizer reports find the sources by their whole names.
+set(vantrel_prefix_maps "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
 file(RELATIVE_PATH vantrel_source_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 string(REGEX REPLACE "/+$" "" vantrel_source_from_build "${vantrel_source_from_build}")
 if(vantrel_source_from_build AND NOT IS_ABSOLUTE "${vantrel_source_from_build}")
-  add_compile_options("-ffile-prefix-map=${vantrel_source_from_build}/=")
+  list(APPEND vantrel_prefix_maps "-ffile-prefix-map=${vantrel_source_from_build}/=")
 endif()
+foreach(map IN LISTS vantrel_prefix_maps)
+  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:${map}>")
+endforeach()
 
 # The build date and time the math layer's version text shows, in the
 # preprocessor's forms ("Nov 26 2008", "18:12:01", UTC): from
