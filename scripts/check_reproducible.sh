@@ -7,7 +7,8 @@
 #   scripts/check_reproducible.sh [COMMIT]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-commit="${1:-HEAD}"
+# Resolved once: a commit made meanwhile must not become the second build.
+commit="$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
