@@ -136,4 +136,4 @@ VANTREL_REGISTRY="$work/registry" "$prefix/bin/vantrel-host" --quiet 2>/dev/null
   fail "the installed host does not measure its demonstration pair"
 [[ "$("$prefix/bin/vantrel-host" --version)" == "vantrel-host with libvantrel $(pkg-config --modversion vantrel)" ]] ||
   fail "the installed host's --version does not give the package's version"
-echo "package check: installed $(find "$prefix" -type f | wc -l) files, each header compiles alone and the library exports what they declare; find_package (installed and build tree) and pkg-config consumers ran; add_subdirectory links Vantrel::vantrel; the host builds from the installed headers"
+echo "package check: installed $(find "$prefix" -type f | wc -l) files, each header compiles alone and after a caller's own Windows-style names, none defines a macro of the build's own, and the library exports what they declare; find_package (installed and build tree) and pkg-config consumers ran; add_subdirectory links Vantrel::vantrel; the host builds from the installed headers"
