@@ -7,6 +7,13 @@
 #include "primitives/frame/sp_cpu.h"
 #include "primitives/frame/sp_version.h"
 
+// The build's date and time, the same for every build of one commit when the
+// build gives them (cmake/VantrelReproducible.cmake).
+#ifndef VANTREL_BUILD_DATE
+#define VANTREL_BUILD_DATE __DATE__
+#define VANTREL_BUILD_TIME __TIME__
+#endif
+
 namespace {
 constexpr const char* kLayerVersion = "1.2";
 
@@ -101,7 +108,9 @@ int MathlibProcessorReport(char* buffer, int size) {
 int MathlibVersion(char* text, int textSize, char* version, int versionSize) {
   int result = 0;
   if (text && textSize > 0) {
-    if (MathlibFormat(text, textSize, "MathLib = %s ( %s  %s )", kLayerVersion, __DATE__, __TIME__) < 0) result |= 1;
+    if (MathlibFormat(text, textSize, "MathLib = %s ( %s  %s )", kLayerVersion, VANTREL_BUILD_DATE,
+                      VANTREL_BUILD_TIME) < 0)
+      result |= 1;
   }
   if (version) {
     if (versionSize <= 0 || MathlibFormat(version, versionSize, "%s", kLayerVersion) < 0) result |= 2;

@@ -10,17 +10,17 @@
 #include "platform/wintypes.h"
 
 // Mask bits as callers test them.
-constexpr DWORD TRACE_ERRORS = 0x0000000Fu;    // error lines and assertions (any of the four)
-constexpr DWORD TRACE_ORDINARY = 0x00000010u;  // ordinary lines of framework and front end
-constexpr DWORD TRACE_REGISTRY = 0x00000400u;  // registry result lines
-constexpr DWORD TRACE_MASK_BEFORE_LOAD = 0x0000000Au;
+constexpr vantrel::win::DWORD TRACE_ERRORS = 0x0000000Fu;    // error lines and assertions (any of the four)
+constexpr vantrel::win::DWORD TRACE_ORDINARY = 0x00000010u;  // ordinary lines of framework and front end
+constexpr vantrel::win::DWORD TRACE_REGISTRY = 0x00000400u;  // registry result lines
+constexpr vantrel::win::DWORD TRACE_MASK_BEFORE_LOAD = 0x0000000Au;
 
 // The process-wide trace mask: 0x0A until the library load reads
 // "DebugTraceLevel". The mask is the library's own: reached through these
 // functions only, so a program's variable of any name cannot stand in for it.
-DWORD GetTraceMask();
-void SetTraceMask(DWORD mask);
-bool TraceEnabled(DWORD bits);
+vantrel::win::DWORD GetTraceMask();
+void SetTraceMask(vantrel::win::DWORD mask);
+bool TraceEnabled(vantrel::win::DWORD bits);
 
 // Writes "<hh:mm:ss.mmm>(0xPID):counter: " + message in one call to the
 // debugger output. Does not test the mask. A message that does not fit the

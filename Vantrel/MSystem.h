@@ -132,7 +132,7 @@ class CMsystem : public CTalvoPluginOEMInterface {
   virtual int IsRealtime();
   // Writes the base defaults; an algorithm may override and call this.
   virtual void SetDefaultPara(SYSPARA* sys, uint32_t flags);
-  virtual void SetParentWindowHandle(HWND parentWindow);
+  virtual void SetParentWindowHandle(vantrel::win::HWND parentWindow);
   virtual int ResultsAreValid();
   virtual int GetExtendedResultsStatus();
   virtual int ExtendedResults(CString text, int index);
@@ -157,7 +157,7 @@ class CMsystem : public CTalvoPluginOEMInterface {
   // (ProcessFrame's table), each of the delivered length plus
   // FRAME_FRONT_END_SPARE samples.
   int Init(SYSPARA& sys, CAlgorithmPara& alg, int flag = 0);
-  HANDLE StopEvent() const { return m_frontEnd.stopEvent; }
+  vantrel::win::HANDLE StopEvent() const { return m_frontEnd.stopEvent; }
   int32_t* GetUsedBufferSpaceInPercent() const { return m_frontEnd.usedInputs; }
   int GetVerbousity() const { return m_verbosity; }
   int SetVerbousity(int verbosity);
@@ -196,7 +196,7 @@ class CMsystem : public CTalvoPluginOEMInterface {
   const CAlgorithmPara& AlgorithmPara() const { return m_algorithmPara; }
   uint32_t SamplePosition() const { return m_samplePosition; }
   int32_t FrameCounter() const { return m_frameCounter; }
-  HWND ParentWindow() const { return m_parentWindow; }
+  vantrel::win::HWND ParentWindow() const { return m_parentWindow; }
   std::time_t StartTime() const { return m_startTime; }
   // Samples of physical input 0 or 1 that were not finite (NaN, infinite)
   // or lay more than 60 dB over full scale, and reached the measurement as
@@ -240,7 +240,7 @@ class CMsystem : public CTalvoPluginOEMInterface {
     CDelayBuffer* delayBuffer = nullptr;
     CDelayCompensation* delayCompensation = nullptr;
     int32_t* usedInputs = nullptr;  // from the delay compensation
-    HANDLE stopEvent = nullptr;
+    vantrel::win::HANDLE stopEvent = nullptr;
     // The delay compensation is set up by this object's last Init; Go
     // and ProcessFrame need that.
     int32_t ready = 0;
@@ -280,7 +280,7 @@ class CMsystem : public CTalvoPluginOEMInterface {
   // Declared after the records, so it is destroyed before them.
   OwnFrontEnd m_frontEnd;
   int32_t m_constructionArgument = 0;
-  HWND m_parentWindow = nullptr;
+  vantrel::win::HWND m_parentWindow = nullptr;
   std::time_t m_startTime = 0;
   int32_t m_endReached = 0;
   int32_t m_verbosity = 0;

@@ -13,7 +13,7 @@ class CMeasurementApp : public CWinApp {
   ~CMeasurementApp() override;
 
   // Reads "DebugTraceLevel" (default 0, created when absent) into the trace mask.
-  BOOL InitInstance() override;
+  vantrel::win::BOOL InitInstance() override;
 
   // False when the last load found no "DebugTraceLevel" (the first run on
   // this machine): the read then traced "ReadFromRegistry() - ERROR ..."
@@ -30,4 +30,3 @@ class CMeasurementApp : public CWinApp {
 // (AfxGetApp() gives the most recently constructed CWinApp, which may be a
 // program's own.)
 CMeasurementApp& GetMeasurementApp();
-

@@ -22,7 +22,7 @@ class CStdStr : public std::basic_string<CharT> {
     if (text == nullptr) return;
     const uintptr_t value = reinterpret_cast<uintptr_t>(text);
     if ((value >> 16) == 0) {
-      const char* resource = FindStringResource(static_cast<UINT>(value));
+      const char* resource = FindStringResource(static_cast<vantrel::win::UINT>(value));
       if (resource != nullptr)
         for (const char* p = resource; *p != 0; ++p)
           this->push_back(static_cast<CharT>(static_cast<unsigned char>(*p)));

@@ -173,7 +173,7 @@ class SysParaFields : public BASICSYSPARA {
   CTriggerPara triggers;
 
  protected:
-  explicit SysParaFields(HWND parent) : triggers(parent) {}
+  explicit SysParaFields(vantrel::win::HWND parent) : triggers(parent) {}
   SysParaFields(const SysParaFields&) = default;
   SysParaFields& operator=(const SysParaFields&) = default;
   ~SysParaFields() override = default;
@@ -181,7 +181,7 @@ class SysParaFields : public BASICSYSPARA {
 
 class SYSPARA : public SysParaFields {
  public:
-  explicit SYSPARA(HWND parent = nullptr);
+  explicit SYSPARA(vantrel::win::HWND parent = nullptr);
   // A record of its own: the pointer table points into the copy.
   SYSPARA(const SYSPARA& other);
   // Copies every field; the pointer table keeps pointing into this record.

@@ -29,7 +29,7 @@ constexpr int TRIGGER_RELATION_TEST = 1;
 
 class CTriggerEvent {
  public:
-  explicit CTriggerEvent(HWND parentWindow = nullptr);
+  explicit CTriggerEvent(vantrel::win::HWND parentWindow = nullptr);
   // The copy has no successor and no parent window.
   CTriggerEvent(const CTriggerEvent& other);
   // Assigns the successors first, as far as both chains reach, then name,
@@ -58,13 +58,13 @@ class CTriggerEvent {
   int startAction = 0;
   int endAction = 0;
   int mask = 0;
-  CTriggerEvent* next = nullptr;  // successor, owned
-  HWND parent = nullptr;          // parent window of the settings dialog
+  CTriggerEvent* next = nullptr;        // successor, owned
+  vantrel::win::HWND parent = nullptr;  // parent window of the settings dialog
 };
 
 class CTimeEvent : public CTriggerEvent {
  public:
-  explicit CTimeEvent(HWND parentWindow = nullptr);  // with its defaults
+  explicit CTimeEvent(vantrel::win::HWND parentWindow = nullptr);  // with its defaults
   CTimeEvent(const CTimeEvent& other) = default;
   // Copies the time fields too, but only from another time event.
   CTriggerEvent& operator=(const CTriggerEvent& other) override;
@@ -85,7 +85,7 @@ class CTimeEvent : public CTriggerEvent {
 class CTriggerPara {
  public:
   // Creates one time event with its defaults (none when memory is short).
-  explicit CTriggerPara(HWND parentWindow = nullptr);
+  explicit CTriggerPara(vantrel::win::HWND parentWindow = nullptr);
   CTriggerPara(const CTriggerPara& other);
   // Takes the parent window and assigns the chains event by event. An
   // empty source empties this list; an empty list gets a time event
@@ -97,5 +97,5 @@ class CTriggerPara {
   int GetNrActiveTriggerEvents() const;
 
   CTriggerEvent* head = nullptr;
-  HWND parent = nullptr;
+  vantrel::win::HWND parent = nullptr;
 };

@@ -7,16 +7,33 @@ include(CMakePackageConfigHelpers)
 set(VANTREL_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vantrel)
 set(VANTREL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrel)
 
-# The headers themselves: cmake/VantrelPublicHeaders.cmake.
+# The headers themselves (cmake/VantrelPublicHeaders.cmake), as a caller
+# reads them (scripts/installed_header.pl): each family's list of entries
+# written out as plain declarations, without the sections for variant
+# sources and without the build's SP_ machinery. The two headers that are
+# that machinery alone are not installed.
+set(VANTREL_BUILD_ONLY_HEADERS primitives/frame/entries.h primitives/frame/set_list.h)
+set(installed_headers)
 foreach(header IN LISTS VANTREL_PUBLIC_HEADERS)
   if(header MATCHES "Impl\\.h$")
     message(WARNING "the public header set reaches the implementation header ${header}")
   endif()
   # A new include in a public header changes the set.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${header})
+  if(header IN_LIST VANTREL_BUILD_ONLY_HEADERS)
+    continue()
+  endif()
   get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${VANTREL_INSTALL_INCLUDEDIR}/${folder})
+  set(installed ${PROJECT_BINARY_DIR}/installed-include/${header})
+  add_custom_command(OUTPUT ${installed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/installed-include/${folder}
+    COMMAND perl ${PROJECT_SOURCE_DIR}/scripts/installed_header.pl ${PROJECT_SOURCE_DIR}/${header} ${installed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${header} ${PROJECT_SOURCE_DIR}/scripts/installed_header.pl
+    COMMENT "Writing ${header} as installed" VERBATIM)
+  list(APPEND installed_headers ${installed})
+  install(FILES ${installed} DESTINATION ${VANTREL_INSTALL_INCLUDEDIR}/${folder})
 endforeach()
+add_custom_target(vantrel_installed_headers ALL DEPENDS ${installed_headers})
 
 set_target_properties(vantrel PROPERTIES
   VERSION ${PROJECT_VERSION}

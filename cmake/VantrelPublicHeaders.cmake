@@ -20,6 +20,38 @@ set(VANTREL_PUBLIC_ENTRY_HEADERS
 file(GLOB primitive_families RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/primitives/*/sp_*.h)
 list(APPEND VANTREL_PUBLIC_ENTRY_HEADERS ${primitive_families})
 
+# The project headers `header` includes where a caller reaches them: not in
+# its sections for variant sources (#ifdef SP_SET_INDEX up to its #else or
+# #endif), which a caller never defines; what those include (a set's
+# allocator, its kernels, the page blocks) stops a caller's compilation or
+# declares internals, and is not installed.
+function(vantrel_caller_includes header out)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${header} lines REGEX "^[ \t]*#[ \t]*(if|else|elif|endif|include)")
+  set(depth 0)
+  set(skip -1)
+  set(found)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*#[ \t]*if")
+      math(EXPR depth "${depth} + 1")
+      if(skip LESS 0 AND line MATCHES "^[ \t]*#[ \t]*(ifdef[ \t]+SP_SET_INDEX|if[ \t]+defined[ \t]*\\(?[ \t]*SP_SET_INDEX)")
+        set(skip ${depth})
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*(else|elif)")
+      if(skip EQUAL depth)
+        set(skip -1)
+      endif()
+    elseif(line MATCHES "^[ \t]*#[ \t]*endif")
+      if(skip EQUAL depth)
+        set(skip -1)
+      endif()
+      math(EXPR depth "${depth} - 1")
+    elseif(skip LESS 0 AND line MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\"")
+      list(APPEND found ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # The entries and every project header they include, followed through.
 function(vantrel_header_closure out)
   set(pending ${ARGN})
@@ -30,13 +62,9 @@ function(vantrel_header_closure out)
       continue()
     endif()
     list(APPEND seen ${header})
-    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" included "${line}")
-      # Headers for variant sources only: public headers reach them inside
-      # #ifdef SP_SET_INDEX, which a caller never defines, and they stop a
-      # caller's compilation on their own.
-      if(EXISTS ${PROJECT_SOURCE_DIR}/${included} AND NOT included MATCHES "/(memory_kernels|variant_set)\\.h$")
+    vantrel_caller_includes(${header} includes)
+    foreach(included IN LISTS includes)
+      if(EXISTS ${PROJECT_SOURCE_DIR}/${included})
         list(APPEND pending ${included})
       endif()
     endforeach()

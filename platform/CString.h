@@ -22,7 +22,7 @@ class CString {
   CString& operator=(const std::string& text);
 
   int GetLength() const { return static_cast<int>(m_text.size()); }
-  BOOL IsEmpty() const { return m_text.empty() ? TRUE : FALSE; }
+  vantrel::win::BOOL IsEmpty() const { return m_text.empty() ? 1 : 0; }
   void Empty() { m_text.clear(); }
 
   // printf-style; replaces the content.
@@ -32,7 +32,7 @@ class CString {
 
   // Loads text `id` from the component's string table; FALSE (content
   // unchanged) when the table has no such id.
-  BOOL LoadString(UINT id);
+  vantrel::win::BOOL LoadString(vantrel::win::UINT id);
 
   CString& operator+=(const CString& other);
   CString& operator+=(const char* text);

@@ -15,7 +15,7 @@ class CWinThread {
   CWinThread(const CWinThread&) = delete;
   CWinThread& operator=(const CWinThread&) = delete;
 
-  virtual BOOL InitInstance() { return TRUE; }
+  virtual vantrel::win::BOOL InitInstance() { return 1; }
   virtual int ExitInstance() { return 0; }
 
   CWnd* m_pMainWnd = nullptr;  // main window, none in the library
@@ -27,15 +27,15 @@ class CWinApp : public CWinThread {
   explicit CWinApp(const char* appName = nullptr);
   ~CWinApp() override;
 
-  BOOL InitInstance() override;
+  vantrel::win::BOOL InitInstance() override;
   int ExitInstance() override;
 
   // Profile values of section/entry; the default when absent or of
   // another type (an integer must be a 4-byte REG_DWORD).
-  UINT GetProfileInt(const char* section, const char* entry, int defaultValue);
-  BOOL WriteProfileInt(const char* section, const char* entry, int value);
+  vantrel::win::UINT GetProfileInt(const char* section, const char* entry, int defaultValue);
+  vantrel::win::BOOL WriteProfileInt(const char* section, const char* entry, int value);
   CString GetProfileString(const char* section, const char* entry, const char* defaultValue = nullptr);
-  BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+  vantrel::win::BOOL WriteProfileString(const char* section, const char* entry, const char* value);
 
   // "Software\Vantrel\<application name>\<section>", relative to HKEY_CURRENT_USER.
   CString ProfileKeyPath(const char* section) const;

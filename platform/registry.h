@@ -15,9 +15,17 @@
 #include "platform/wintypes.h"
 
 struct HKEY__;
+namespace vantrel::win {
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;
 using REGSAM = DWORD;
+}  // namespace vantrel::win
+
+// The Windows names, where <windows.h> has not given its own (wintypes.h).
+#if !VANTREL_WINDOWS_NAMES_GIVEN
+using vantrel::win::HKEY;
+using vantrel::win::PHKEY;
+using vantrel::win::REGSAM;
 
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u)))
@@ -39,20 +47,27 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+#endif
 
-LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM access, PHKEY result);
-LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options, REGSAM access,
-                     void* securityAttributes, PHKEY result, DWORD* disposition);
+// The functions keep their global names; their types are the component's.
+vantrel::win::LONG RegOpenKeyExA(vantrel::win::HKEY key, const char* subKey, vantrel::win::DWORD options,
+                                 vantrel::win::REGSAM access, vantrel::win::PHKEY result);
+vantrel::win::LONG RegCreateKeyExA(vantrel::win::HKEY key, const char* subKey, vantrel::win::DWORD reserved,
+                                   char* keyClass, vantrel::win::DWORD options, vantrel::win::REGSAM access,
+                                   void* securityAttributes, vantrel::win::PHKEY result,
+                                   vantrel::win::DWORD* disposition);
 // data null: only type and size. *size in: buffer bytes; out: value bytes.
-LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
-LONG RegSetValueExA(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+vantrel::win::LONG RegQueryValueExA(vantrel::win::HKEY key, const char* valueName, vantrel::win::DWORD* reserved,
+                                    vantrel::win::DWORD* type, vantrel::win::BYTE* data, vantrel::win::DWORD* size);
+vantrel::win::LONG RegSetValueExA(vantrel::win::HKEY key, const char* valueName, vantrel::win::DWORD reserved,
+                                  vantrel::win::DWORD type, const vantrel::win::BYTE* data, vantrel::win::DWORD size);
 // RegSetValueExA for a value only when the key has none of that name, the
 // look and the write in one transaction (a default never replaces a value
 // another process stored meanwhile): ERROR_ALREADY_EXISTS when one was there.
-LONG RegSetValueIfAbsentA(HKEY key, const char* valueName, DWORD type, const BYTE* data, DWORD size);
-LONG RegCloseKey(HKEY key);
+vantrel::win::LONG RegSetValueIfAbsentA(vantrel::win::HKEY key, const char* valueName, vantrel::win::DWORD type,
+                                        const vantrel::win::BYTE* data, vantrel::win::DWORD size);
+vantrel::win::LONG RegCloseKey(vantrel::win::HKEY key);
 
 // The registry folder and a hive's database file, as currently configured.
 std::string RegistryStoreFolder();
-std::string RegistryHiveFile(HKEY hive);
-
+std::string RegistryHiveFile(vantrel::win::HKEY hive);

@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 
-#include "platform/steady_path.h"
+#include "platform/folder_walk.h"
 
 namespace registry_store {
 namespace {
@@ -51,17 +49,21 @@ HiveFolder::~HiveFolder() {
   if (m_folder >= 0) close(m_folder);
 }
 
-std::string HiveFolder::Open(const std::string& file) {
+std::string HiveFolder::Open(const std::string& file, bool create) {
   const std::filesystem::path path(file);
   const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
   m_hive = path.filename().string();
-  m_folder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (m_folder < 0) return "cannot open the registry folder: " + std::string(strerror(errno));
+  FolderWalk walk = WalkToFolder(folder, create);
+  if (walk.folder < 0) return walk.error;
+  m_folder = walk.folder;
   struct stat info {};
   if (fstat(m_folder, &info) != 0 || info.st_uid != geteuid())
     return "the registry folder " + folder + " is not the user's own";
   if ((info.st_mode & 022) != 0) return "the registry folder " + folder + " is open to other writers";
-  m_held = !SteadyWay(folder);
+  // By its name only where that name still leads here and nothing on the
+  // way was a link: SQLite refuses a link anywhere on a name it is given,
+  // where the walk has judged each one already.
+  m_held = !walk.steady;
   if (!m_held) {
     m_sqliteName = file;
     return {};
@@ -69,9 +71,14 @@ std::string HiveFolder::Open(const std::string& file) {
   const std::string through = "/proc/self/fd/" + std::to_string(m_folder);
   struct stat reached {};
   if (stat(through.c_str(), &reached) != 0 || !SameFile(reached, info) || !RegisterHeldVfs())
-    return "the registry folder " + folder + " lies in a folder other users can change";
+    return "the registry folder " + folder + " cannot be reached through its held descriptor";
   m_sqliteName = through + "/" + m_hive;
   return {};
+}
+
+bool HiveFolder::HiveIsLink() const {
+  struct stat info {};
+  return fstatat(m_folder, m_hive.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
 bool HiveFolder::HiveExists() const {

@@ -1,9 +1,10 @@
-// Internal: the folder of one hive, judged once per operation and then used
-// as judged. When every folder above it can be changed only by the user or
-// root, nobody else can put another folder in its place and the hive is
-// opened by its name. Otherwise the folder is held open while it is judged
-// and used, and SQLite reaches the hive through that descriptor, so a folder
-// another user swaps in afterwards is not the one read or written.
+// Internal: the folder of one hive, reached a name at a time from held
+// descriptors (folder_walk.h), judged once per operation and then used as
+// judged: a link another user made or could replace is refused on the way.
+// When no step could be changed by another user and none was a link, the
+// hive is opened by its name. Otherwise SQLite reaches the hive through the
+// held descriptor, so a folder another user swaps in afterwards is not the
+// one read or written.
 #pragma once
 
 #include <string>
@@ -17,15 +18,17 @@ class HiveFolder {
   HiveFolder(const HiveFolder&) = delete;
   HiveFolder& operator=(const HiveFolder&) = delete;
 
-  // Opens and judges the folder of the hive `file`: it must be the user's
-  // own and closed to other writers. Empty when it may be used, else the
-  // reason.
-  std::string Open(const std::string& file);
+  // Reaches and judges the folder of the hive `file`: it must be the user's
+  // own and closed to other writers. With `create`, missing folders on the
+  // way are made (0700). Empty when it may be used, else the reason.
+  std::string Open(const std::string& file, bool create);
 
   // The hive, not followed when it is a link: there, and writable by its
   // permission bits (honoured even for root).
   bool HiveExists() const;
   bool HiveWritable() const;
+  // A link in the hive's place, which is never followed.
+  bool HiveIsLink() const;
 
   // What to give sqlite3_open_v2 for the hive: its name and VFS (null: the
   // default one). Valid while this lives.

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +22,9 @@ namespace {
 
 std::atomic<int> g_busyTimeoutMs{10000};
 
+// Whoever put it there, and through whichever way the folder was reached.
+constexpr const char* kHiveIsALink = "the hive is a link, which is not followed";
+
 // A fault of the store itself: reported whatever the trace mask, with the
 // component's trace prefix.
 void Trace(const std::string& file, const std::string& what) {
@@ -34,20 +36,6 @@ std::string HomeFolder() {
   if (home != nullptr && *home != '\0') return home;
   if (const passwd* entry = getpwuid(getuid())) return entry->pw_dir;
   return "/tmp";
-}
-
-std::string FolderOf(const std::string& file) { return std::filesystem::path(file).parent_path().string(); }
-
-// Makes the hive's folder and those above it that are missing, closed to
-// others whatever the umask.
-std::string MakeFolder(const std::string& file) {
-  std::filesystem::path made;
-  for (const auto& part : std::filesystem::path(FolderOf(file))) {
-    made /= part;
-    if (mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
-      return "cannot create the registry folder " + made.string() + ": " + strerror(errno);
-  }
-  return {};
 }
 
 // A connection closed on every path out.
@@ -104,11 +92,15 @@ bool MissingTable(const Connection& db) { return strncmp(sqlite3_errmsg(db.db())
 // Opens a hive for reading (`folder` must outlive `db`); ERROR_FILE_NOT_FOUND
 // when it does not exist, ERROR_READ_FAULT when it cannot be opened.
 LONG OpenForRead(const std::string& file, HiveFolder* folder, Connection* db) {
-  if (const std::string why = folder->Open(file); !why.empty()) {
+  if (const std::string why = folder->Open(file, false); !why.empty()) {
     Trace(file, "not read: " + why);
     return ERROR_READ_FAULT;
   }
   if (!folder->HiveExists()) return ERROR_FILE_NOT_FOUND;
+  if (folder->HiveIsLink()) {
+    Trace(file, "not read: " + std::string(kHiveIsALink));
+    return ERROR_READ_FAULT;
+  }
   int flags = folder->HiveWritable() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
   if (!db->Open(*folder, flags)) {
     Trace(file, "cannot open for reading: " + db->Error());
@@ -140,18 +132,17 @@ LONG RowlessRead(const std::string& file, const Connection& db, int step) {
 // Runs `work` in one immediate transaction on a writable hive.
 template <typename Work>
 LONG WriteTransaction(const std::string& file, const char* operation, Work work) {
-  if (!HiveWritable(file)) {
-    Trace(file, std::string("read-only, cannot ") + operation);
-    return ERROR_ACCESS_DENIED;
-  }
+  // Judged in the folder that will be written, never by the hive's name:
+  // that may lead through a link the walk refuses.
   HiveFolder folder;
-  std::string why = MakeFolder(file);
-  if (why.empty()) why = folder.Open(file);
-  if (!why.empty()) {
+  if (const std::string why = folder.Open(file, true); !why.empty()) {
     Trace(file, std::string("cannot ") + operation + ": " + why);
     return ERROR_ACCESS_DENIED;
   }
-  // Judged again in the folder that will be written.
+  if (folder.HiveIsLink()) {
+    Trace(file, std::string("cannot ") + operation + ": " + kHiveIsALink);
+    return ERROR_ACCESS_DENIED;
+  }
   if (!folder.HiveWritable()) {
     Trace(file, std::string("read-only, cannot ") + operation);
     return ERROR_ACCESS_DENIED;

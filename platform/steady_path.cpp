@@ -24,10 +24,9 @@ void PrependNames(const std::string& path, std::deque<std::string>* names) {
   names->insert(names->begin(), parts.begin(), parts.end());
 }
 
-// SteadyWay, and with `toAnEntry` SteadyPath. Each step's folder is a path
-// without links, so it names one folder for as long as the steps before it
-// are steady.
-bool SteadyWalk(const std::string& folder, bool toAnEntry) {
+// SteadyPath. Each step's folder is a path without links, so it names one
+// folder for as long as the steps before it are steady.
+bool SteadyWalk(const std::string& folder) {
   std::error_code failed;
   const std::string whole = std::filesystem::absolute(folder, failed).string();
   if (failed) return false;
@@ -51,7 +50,7 @@ bool SteadyWalk(const std::string& folder, bool toAnEntry) {
     if (lstat(next.c_str(), &entry) != 0) {
       // The last name of a path may still be absent, in a folder where only
       // the user and root can put it.
-      return toAnEntry && errno == ENOENT && names.empty() && SteadyEntry(here, here);
+      return errno == ENOENT && names.empty() && SteadyEntry(here, here);
     }
     if (!SteadyEntry(here, entry)) return false;
     if (S_ISLNK(entry.st_mode)) {
@@ -62,7 +61,7 @@ bool SteadyWalk(const std::string& folder, bool toAnEntry) {
       PrependNames(std::string(target, size_t(length)), &names);
       continue;
     }
-    if (!S_ISDIR(entry.st_mode)) return toAnEntry && names.empty();
+    if (!S_ISDIR(entry.st_mode)) return names.empty();
     at = next;
   }
   return true;
@@ -76,6 +75,4 @@ bool SteadyEntry(const struct stat& folder, const struct stat& entry) {
   return (folder.st_mode & S_ISVTX) != 0 && Trusted(entry.st_uid);
 }
 
-bool SteadyWay(const std::string& folder) { return SteadyWalk(folder, false); }
-
-bool SteadyPath(const std::string& path) { return SteadyWalk(path, true); }
+bool SteadyPath(const std::string& path) { return SteadyWalk(path); }

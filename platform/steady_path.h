@@ -14,12 +14,8 @@
 // writers, or it is sticky (as /tmp is) and the entry is theirs.
 bool SteadyEntry(const struct stat& folder, const struct stat& entry);
 
-// Whether every folder on the way to the folder `folder` (links followed,
-// their folders too) lets nobody but the user and root change what the way
-// leads to.
-bool SteadyWay(const std::string& folder);
-
-// The same for the way to `path` and what it names at its end, which may be
-// something other than a folder, or still absent (in a folder where nobody
-// else can put it).
+// Whether every folder on the way to `path` (links followed, their folders
+// too) lets nobody but the user and root change what the way leads to, and
+// so what it names at its end, which may be something other than a folder,
+// or still absent (in a folder where nobody else can put it).
 bool SteadyPath(const std::string& path);

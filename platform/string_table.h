@@ -4,4 +4,4 @@
 #include "platform/wintypes.h"
 
 // The text of string resource `id`, or null when there is none.
-const char* FindStringResource(UINT id);
+const char* FindStringResource(vantrel::win::UINT id);

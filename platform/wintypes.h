@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The widths under the project's own names, which every declaration of the
+// installed headers uses: a caller's own BOOL or DWORD (X11's <X11/Xmd.h>
+// makes BOOL a byte, a Windows-style header may make DWORD an unsigned long)
+// then changes nothing of the interface.
+namespace vantrel::win {
 using BOOL = int32_t;
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -26,22 +31,61 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using LPDWORD = DWORD*;
 using LPBYTE = BYTE*;
+}  // namespace vantrel::win
 
-// Opaque kernel-object handle (events, mutexes) and window handle.
-using HANDLE = void*;
+// Opaque kernel-object handle (events, mutexes) and window handle, as
+// <windows.h> declares them.
 struct HWND__;
-using HWND = HWND__*;
 struct HINSTANCE__;
+namespace vantrel::win {
+using HANDLE = void*;
+using HWND = HWND__*;
 using HINSTANCE = HINSTANCE__*;
+}  // namespace vantrel::win
+
+// The Windows names themselves, each only where the caller has none of its
+// own already: <windows.h> (its _WINDEF_ or _MINWINDEF_ guard) brings them
+// all, <X11/Xmd.h> (XMD_H) its BOOL and BYTE, and a TRUE defined before
+// comes with a BOOL of the caller's own.
+#if defined(_WINDEF_) || defined(_MINWINDEF_)
+#define VANTREL_WINDOWS_NAMES_GIVEN 1
+#else
+#define VANTREL_WINDOWS_NAMES_GIVEN 0
+#endif
+#if !VANTREL_WINDOWS_NAMES_GIVEN && !defined(XMD_H) && !defined(TRUE)
+using vantrel::win::BOOL;
+#endif
+#if !VANTREL_WINDOWS_NAMES_GIVEN && !defined(XMD_H)
+using vantrel::win::BYTE;
+#endif
+#if !VANTREL_WINDOWS_NAMES_GIVEN
+using vantrel::win::DWORD;
+using vantrel::win::HANDLE;
+using vantrel::win::HINSTANCE;
+using vantrel::win::HWND;
+using vantrel::win::INT_PTR;
+using vantrel::win::LONG;
+using vantrel::win::LPARAM;
+using vantrel::win::LPBYTE;
+using vantrel::win::LPCSTR;
+using vantrel::win::LPCTSTR;
+using vantrel::win::LPCVOID;
+using vantrel::win::LPDWORD;
+using vantrel::win::LPSTR;
+using vantrel::win::LPTSTR;
+using vantrel::win::LPVOID;
+using vantrel::win::LRESULT;
+using vantrel::win::UINT;
+using vantrel::win::UINT_PTR;
+using vantrel::win::ULONG;
+using vantrel::win::WORD;
+using vantrel::win::WPARAM;
 
 #ifndef TRUE
 #define TRUE 1
 #endif
 #ifndef FALSE
 #define FALSE 0
-#endif
-#ifndef NULL
-#define NULL nullptr
 #endif
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
@@ -83,3 +127,4 @@ constexpr LONG ERROR_MORE_DATA = 234;
 // Thread-local last error, as GetLastError/SetLastError.
 DWORD GetLastError();
 void SetLastError(DWORD code);
+#endif  // !VANTREL_WINDOWS_NAMES_GIVEN

@@ -2,10 +2,12 @@
 # Which symbols belong to the library's interface: those whose every name
 # part is an identifier of the installed headers. Not the interface: data
 # under a plain name (callers reach data through functions), the standard
-# library's instances, test seams (names ending in ForTesting) and anything
-# named by no installed header. A variant-set member (sp_sse2::spAddF32_Sse2)
-# counts when its entry (spAddF32) is public, as the headers declare every
-# set's members of their entries through a macro.
+# library's instances, test seams (names ending in ForTesting), internal
+# kernels (the spk prefix, whatever header declares them) and anything named
+# by no installed header. A variant-set member (sp_sse2::spAddF32_Sse2)
+# counts when its entry (spAddF32) is public: the build's headers declare
+# every set's members of their entries through a macro, which the installed
+# headers (written out as plain declarations) do not carry.
 #
 #   public_symbols.pl map OUT.map HEADER... -- ARCHIVE...
 #       writes the linker version script that exports exactly the public
@@ -116,8 +118,11 @@ sub is_public {
   my @parts = parts($name);
   return 0 if !@parts || $parts[0] eq '' || $parts[0] =~ /^(?:std|_)/;
   return 0 if $parts[-1] =~ /ForTesting$/;
-  if (@parts == 2 && exists $sets->{ $parts[0] }) {
-    my $suffix = $sets->{ $parts[0] };
+  return 0 if grep { /^spk/ } @parts;  # kernels are called within the library only
+  # A set's namespace and suffix from set_list.h's rows; installed headers
+  # hold no rows, and there the names follow the sets' naming (sp_sse2, _Sse2).
+  my $suffix = $sets->{ $parts[0] } // ($parts[0] =~ /^sp_([a-z]\w*)$/ ? '_' . ucfirst($1) : undef);
+  if (@parts == 2 && defined $suffix) {
     return $parts[1] =~ /^(\w+)\Q$suffix\E$/ && $ids->{$1} ? 1 : 0;
   }
   if (@parts == 1 && $parts[0] =~ /^operator/) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed package as another project meets it: installs a built tree
 # (default build/release) into a temporary prefix, checks what was installed
-# (each header compiles on its own; the library exports what the headers
-# declare, no more), builds the consumer program there with
+# (each header compiles on its own, also after a caller's own Windows-style
+# names, and defines no macro of the build's own; the library exports what
+# the headers declare, no more), builds the consumer program there with
 # find_package(Vantrel) and with pkg-config and runs both, builds it against
 # the build tree's own package, configures a project that adds the source
 # tree with add_subdirectory, and builds the example host from the installed
@@ -33,6 +34,51 @@ if find include -name '*Impl.h' | grep -q .; then fail "implementation headers i
     g++ -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -I. -x c++ - 2>&1 ||
     echo "package check: $1 does not compile on its own"' - {}) >"$work/headers.txt"
 if grep -q "does not compile on its own" "$work/headers.txt"; then fail "$(cat "$work/headers.txt")"; fi
+
+# What the headers give a caller's program: no macro of the build's own (the
+# SP_ machinery stays in the tree), only the project's VANTREL_ ones and the
+# Windows names the interface specifies; and they compile after a caller's
+# own Windows-style names: X11's <X11/Xmd.h> (BOOL a byte), a <windows.h>
+# (its guard, DWORD an unsigned long) and a bare BOOL with its TRUE.
+(cd include/vantrel && find . -name '*.h' | sed 's|^\./||' | sort | sed 's|.*|#include "&"|') >"$work/all_headers.h"
+find include/vantrel -name '*.h' -exec grep -h '^#include <' {} + | sort -u >"$work/standard_headers.h"
+g++ -std=c++20 -dM -E -Iinclude/vantrel -x c++ "$work/all_headers.h" | sort >"$work/all.macros"
+g++ -std=c++20 -dM -E -x c++ "$work/standard_headers.h" | sort >"$work/standard.macros"
+foreign_macros="$(comm -23 "$work/all.macros" "$work/standard.macros" | awk '{sub(/\(.*/, "", $2); print $2}' |
+  grep -Ev '^(VANTREL_[A-Z0-9_]+|TRUE|FALSE|HKEY_CURRENT_USER|HKEY_LOCAL_MACHINE|INVALID_HANDLE_VALUE)$' || true)"
+[ -z "$foreign_macros" ] || fail "the installed headers define macros of the build's own: $(tr '\n' ' ' <<<"$foreign_macros")"
+if [ -f /usr/include/X11/Xmd.h ]; then
+  xmd='#include <X11/Xmd.h>'
+else # its definitions of the names at stake, as x11proto-dev has them
+  xmd='#define XMD_H 1
+typedef unsigned char CARD8;
+typedef CARD8 BYTE;
+typedef CARD8 BOOL;'
+fi
+windows='#define _WINDEF_
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef unsigned short WORD;
+typedef unsigned long DWORD;
+typedef long LONG;
+typedef unsigned int UINT;
+typedef void* HANDLE;
+struct HWND__;
+typedef HWND__* HWND;
+#define TRUE 1
+#define FALSE 0
+#define ERROR_SUCCESS 0L
+#define MB_OK 0x00000000L'
+bare_bool='typedef int BOOL;
+#define TRUE 1
+#define FALSE 0'
+for prelude in "$xmd" "$windows" "$bare_bool"; do
+  { printf '%s\n' "$prelude"; cat "$work/all_headers.h"; printf 'int main() { return TRUE - 1 + FALSE; }\n'; } |
+    g++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Iinclude/vantrel -x c++ - >"$work/prelude.txt" 2>&1 ||
+    fail "the installed headers do not compile after a caller's own
+$prelude
+$(head -n 20 "$work/prelude.txt")"
+done
 
 # find_package
 cmake -S "$root/tests/package/consumer" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
@@ -90,4 +136,4 @@ VANTREL_REGISTRY="$work/registry" "$prefix/bin/vantrel-host" --quiet 2>/dev/null
   fail "the installed host does not measure its demonstration pair"
 [[ "$("$prefix/bin/vantrel-host" --version)" == "vantrel-host with libvantrel $(pkg-config --modversion vantrel)" ]] ||
   fail "the installed host's --version does not give the package's version"
-echo "package check: installed $(find "$prefix" -type f | wc -l) files, each header compiles alone and the library exports what they declare; find_package (installed and build tree) and pkg-config consumers ran; add_subdirectory links Vantrel::vantrel; the host builds from the installed headers"
+echo "package check: installed $(find "$prefix" -type f | wc -l) files, each header compiles alone and after a caller's own Windows-style names, none defines a macro of the build's own, and the library exports what they declare; find_package (installed and build tree) and pkg-config consumers ran; add_subdirectory links Vantrel::vantrel; the host builds from the installed headers"

@@ -1,7 +1,7 @@
 // The registry store: Windows registry semantics over SQLite hive files,
 // shared between processes, and safe with files it cannot use.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -315,7 +315,7 @@ TEST_F(RegistryStoreTest, AFolderOthersCouldPlantInIsRefusedAndANewOneIsClosed) 
   } cases[] = {
       {"a link in the hive's place",
        [&] { std::filesystem::create_symlink(elsewhere + "/created.db", sandbox.MachineHive()); },
-       "unable to open database file"},
+       "the hive is a link"},
       {"a folder open to others", [&] { chmod(sandbox.Folder().c_str(), 0777); }, "is open to other writers"},
   };
   for (const Case& c : cases) {
@@ -334,6 +334,23 @@ TEST_F(RegistryStoreTest, AFolderOthersCouldPlantInIsRefusedAndANewOneIsClosed) 
   std::filesystem::remove_all(elsewhere);
 }
 
+// The user's own link on the way to the registry folder is followed, for
+// writes and reads alike, whichever way the hive is then opened.
+TEST_F(RegistryStoreTest, TheUsersOwnLinkToTheRegistryFolderIsFollowed) {
+  const std::string real = sandbox.Folder() + "/real";
+  std::filesystem::create_directories(real);
+  ASSERT_EQ(chmod(sandbox.Folder().c_str(), 0700), 0);
+  ASSERT_EQ(chmod(real.c_str(), 0700), 0);
+  std::filesystem::create_symlink("real", sandbox.Folder() + "/link");
+  setenv("VANTREL_REGISTRY", (sandbox.Folder() + "/link").c_str(), 1);
+  DebugOutputCapture capture;
+  EXPECT_EQ(ERROR_SUCCESS, SetDword(HKEY_CURRENT_USER, "Software\\A", "x", 5)) << capture.Text();
+  DWORD value = 0;
+  EXPECT_EQ(ERROR_SUCCESS, GetDword(HKEY_CURRENT_USER, "Software\\A", "x", &value)) << capture.Text();
+  EXPECT_EQ(5u, value);
+  EXPECT_TRUE(std::filesystem::is_regular_file(real + "/HKEY_CURRENT_USER.db"));
+}
+
 // Run as root, the store never writes into a folder another user controls,
 // where a planted link would make root create the link's target.
 TEST_F(RegistryStoreTest, ARootRunRefusesAFolderAnotherUserControls) {
@@ -350,6 +367,94 @@ TEST_F(RegistryStoreTest, ARootRunRefusesAFolderAnotherUserControls) {
   EXPECT_NE(std::string::npos, capture.Text().find("is not the user's own")) << capture.Text();
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
   std::filesystem::remove_all(elsewhere);
+}
+
+// Run as root, the registry folder is reached a name at a time and a link on
+// the way is followed only when it is root's own and nobody else can replace
+// it. Another user's link in the registry folder's place, pointing into a
+// closed folder of root's, is refused with a line naming it: that folder's
+// hive is neither read nor written, and nothing is created there, also when
+// the registry folder lies further below the link. Root's own link on a way
+// only root can change is followed, for reads and writes alike.
+TEST_F(RegistryStoreTest, ARootRunFollowsOnlyLinksNoOtherUserCouldHavePlaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  constexpr DWORD kRoots = 7;
+  TempDir base;
+  const std::string roots = base.File("roots"), theirs = base.File("theirs"), own = base.File("own");
+  for (const std::string& folder : {roots, theirs, own}) std::filesystem::create_directory(folder);
+  ASSERT_EQ(chmod(roots.c_str(), 0700), 0);
+  ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(own.c_str(), 0755), 0);
+  auto link = [](const std::string& target, const std::string& at, uid_t owner) {
+    std::filesystem::create_symlink(target, at);
+    return lchown(at.c_str(), owner, owner) == 0;
+  };
+  const std::string roomy = roots + "/with-hive", empty = roots + "/empty";
+  std::filesystem::create_directory(empty);
+  ASSERT_EQ(chmod(empty.c_str(), 0700), 0);
+  setenv("VANTREL_REGISTRY", roomy.c_str(), 1);
+  ASSERT_EQ(ERROR_SUCCESS, SetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\vestran\\TALVO", "DebugTraceLevel", kRoots));
+  const std::string rootsHive = roomy + "/HKEY_LOCAL_MACHINE.db";
+  const std::string hiveBefore = ReadFileBytes(rootsHive);
+
+  ASSERT_TRUE(link(roomy, theirs + "/registry", kNobody));
+  ASSERT_TRUE(link(empty, theirs + "/first-run", kNobody));
+  ASSERT_TRUE(link(roots, theirs + "/above", kNobody));
+  ASSERT_TRUE(link(roomy, theirs + "/roots-own", 0));
+  ASSERT_TRUE(link(roomy, own + "/registry", 0));
+  ASSERT_TRUE(link(empty, own + "/first-run", 0));
+  struct Case {
+    std::string registry;
+    std::string link;  // the link named in the refusal; empty: followed
+  } cases[] = {
+      {theirs + "/registry", theirs + "/registry"},
+      {theirs + "/first-run", theirs + "/first-run"},
+      {theirs + "/above/new", theirs + "/above"},
+      // Root's own link in a folder another user can rename it in.
+      {theirs + "/roots-own", theirs + "/roots-own"},
+      {own + "/registry", ""},
+      {own + "/first-run", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.registry);
+    setenv("VANTREL_REGISTRY", c.registry.c_str(), 1);
+    DebugOutputCapture capture;
+    DWORD value = 0;
+    const LONG read = GetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\vestran\\TALVO", "DebugTraceLevel", &value);
+    const LONG written = SetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\vestran\\TALVO", "Other", 1);
+    if (c.link.empty()) {
+      const bool intoTheHive = c.registry.find("first-run") == std::string::npos;
+      EXPECT_EQ(intoTheHive ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND, read) << capture.Text();
+      if (intoTheHive) {
+        EXPECT_EQ(kRoots, value);
+      }
+      EXPECT_EQ(ERROR_SUCCESS, written) << capture.Text();
+      EXPECT_EQ(ERROR_SUCCESS, GetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\vestran\\TALVO", "Other", &value));
+      continue;
+    }
+    EXPECT_NE(ERROR_SUCCESS, read);  // absent where no hive lies behind the link
+    EXPECT_EQ(ERROR_ACCESS_DENIED, written);
+    EXPECT_NE(std::string::npos, capture.Text().find("will not follow " + c.link + ", a link")) << capture.Text();
+    EXPECT_TRUE(EveryLineIsAStoreTraceLine(capture.Text())) << capture.Text();
+    EXPECT_TRUE(hiveBefore == ReadFileBytes(rootsHive)) << "root's hive was written";
+    EXPECT_TRUE(std::filesystem::is_empty(empty));
+    EXPECT_FALSE(std::filesystem::exists(roots + "/new"));
+  }
+
+  // Through a followed link too, a link in the hive's place is not followed.
+  const std::string linked = roots + "/linked";
+  std::filesystem::create_directory(linked);
+  ASSERT_EQ(chmod(linked.c_str(), 0700), 0);
+  std::filesystem::create_symlink(rootsHive, linked + "/HKEY_LOCAL_MACHINE.db");
+  ASSERT_TRUE(link(linked, own + "/linked", 0));
+  setenv("VANTREL_REGISTRY", (own + "/linked").c_str(), 1);
+  const std::string hiveNow = ReadFileBytes(rootsHive);
+  DebugOutputCapture capture;
+  DWORD value = 0;
+  EXPECT_EQ(ERROR_READ_FAULT, GetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\vestran\\TALVO", "DebugTraceLevel", &value));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, SetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\vestran\\TALVO", "Other", 2));
+  EXPECT_NE(std::string::npos, capture.Text().find("the hive is a link")) << capture.Text();
+  EXPECT_TRUE(hiveNow == ReadFileBytes(rootsHive)) << "root's hive was written";
 }
 
 // Run as root with the registry folder in a folder another user owns: that

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What the export list takes from a header: its entries and their sets'
 # members, not what a section for variant sources (#ifdef SP_SET_INDEX)
-# names, nor what its #else branch leaves out. Run on a small header and
-# archive of its own.
+# names, nor what its #else branch leaves out, nor a kernel (spk) the header
+# declares in the open; and the check fails on a library that exports such a
+# kernel. Run on a small header and archive of its own.
 #   tests/scripts/public_symbols_cases.sh PUBLIC_SYMBOLS_SCRIPT
 set -euo pipefail
 script=$1
@@ -11,6 +12,7 @@ trap 'rm -rf "$tree"' EXIT
 cat >"$tree/entry.h" <<'SRC'
 #define ROW(X, ctx) X(ctx, 1, sp_sse, _Sse, "sse", sse, "")
 void spEntry();
+void spkInTheOpen(long bytes);
 #ifdef SP_SET_INDEX
 #if SP_SET_INDEX > 0
 void spkNested();
@@ -23,6 +25,7 @@ SRC
 cat >"$tree/parts.cpp" <<'SRC'
 void spEntry() {}
 void spAfterElse() {}
+void spkInTheOpen(long) {}
 void spkNested() {}
 namespace sp_sse {
 void spEntry_Sse() {}
@@ -38,8 +41,16 @@ for wanted in _Z7spEntryv _ZN6sp_sse11spEntry_SseEv _Z11spAfterElsev; do
   grep -q "^    $wanted;" "$tree/exports.map" || fail "$wanted is left out"
   passed=$((passed + 1))
 done
-for unwanted in spkAllocate spkNested; do
-  if grep -q "$unwanted" "$tree/exports.map"; then fail "$unwanted of a variant sources' section is exported"; fi
+for unwanted in spkAllocate spkNested spkInTheOpen; do
+  if grep -q "$unwanted" "$tree/exports.map"; then fail "$unwanted, a kernel, is exported"; fi
   passed=$((passed + 1))
 done
+# A library that exports everything, the kernel too, fails the check.
+g++ -shared "$tree/parts.o" -o "$tree/libparts.so"
+echo "$tree/entry.h" >"$tree/headers.txt"
+if perl "$script" check "$tree/libparts.so" "$tree/headers.txt" >"$tree/check.txt"; then
+  fail "the check passes a library that exports spkInTheOpen"
+fi
+grep -q "spkInTheOpen" "$tree/check.txt" || fail "the check does not name spkInTheOpen: $(cat "$tree/check.txt")"
+passed=$((passed + 1))
 echo "public symbols cases: $passed passed, 0 failed"
