@@ -744,6 +744,30 @@ TEST(CorrelatorSetMemory, ASetNeverFedLeavesItsPagesUntouched) {
   sets[kWarm].Feed(ring.data(), int(kWindow), 1e12, ring.data(), int(kWindow), 1e12, int(kWindow));
   EXPECT_GT(ResidentPages() - built, 64) << "the measure sees a fed set's pages";
 }
+
+// A set fed frame by frame has its correlations put together by the frame
+// sums: its correlators' own transforms never run, and the block and its
+// spectrum beyond what the normalisation reads (last in each correlator's
+// block of about 6.5 MB, the fourth huge page of its mapping) stay
+// untouched.
+TEST(CorrelatorSetMemory, FrameSumsLeaveTheCorrelatorsTransformPagesUntouched) {
+  constexpr uint32_t kWindow = 1u << 16, kBlock = kWindow / 8, kFrame = 1024;
+  constexpr long long kPage = 4096;
+  CCorrelatorSet set;
+  ASSERT_EQ(set.Init(kBlock, kWindow, 2, kFrame), 1);
+  const std::vector<float> ring = Noise(kWindow, 5);
+  ResidentPages();
+  const long long before = ResidentPages();
+  for (int frame = 0; frame < 4; ++frame) {
+    const int end = int((uint32_t(frame) * kFrame) % kWindow);
+    ASSERT_EQ(set.Feed(ring.data(), end, 1e12, ring.data(), end, 1e12, int(kWindow), int64_t(kWindow) + frame * kFrame),
+              1);
+  }
+  const long long grown = (ResidentPages() - before) * kPage;
+  const long long frameSums =
+      (long long)CFrameSums::BytesFor(kBlock, kWindow, kFrame, CWindowSegments::kMinBlocksPerWindow);
+  EXPECT_LT(grown, frameSums + 2 * (13ll << 19)) << "bytes faulted in by a set fed frame by frame";
+}
 #endif
 
 TEST(VerifyDelay, CriteriaInOrder) {
