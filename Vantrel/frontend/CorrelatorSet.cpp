@@ -155,9 +155,18 @@ bool CCorrelatorSet::UseFrameSums(const float* refRing, int refEnd, const float*
     *failed = m_frameSums.TransformFailed();
     return *failed;
   }
-  if (m_frameSums.NeedsSeed() && !SeedFrameSums(refRing, refEnd, testRing, testEnd, ringLength, streamEnd)) {
-    *failed = true;
-    return true;
+  if (m_frameSums.NeedsSeed()) {
+    // Stretches that cannot serve these rings leave the feed to the other
+    // ways, and the sums to a new chain.
+    if (!m_segments.Begin(m_correlators[0].TransformHandle(), refRing, refEnd, testRing, testEnd, ringLength,
+                          streamEnd)) {
+      m_frameSums.Clear();
+      return false;
+    }
+    if (!SeedFrameSums()) {
+      *failed = true;
+      return true;
+    }
   }
   // Correlator 0 takes a reference block against the test's window, 1 the
   // other way round.
@@ -173,10 +182,7 @@ bool CCorrelatorSet::UseFrameSums(const float* refRing, int refEnd, const float*
   return true;
 }
 
-bool CCorrelatorSet::SeedFrameSums(const float* refRing, int refEnd, const float* testRing, int testEnd,
-                                   int ringLength, int64_t streamEnd) {
-  if (!m_segments.Begin(m_correlators[0].TransformHandle(), refRing, refEnd, testRing, testEnd, ringLength, streamEnd))
-    return false;
+bool CCorrelatorSet::SeedFrameSums() {
   // Each correlator's room holds its block signal's correlation until the
   // sums are seeded from it (0: the reference's block, 1: the test's).
   for (int signal = 0; signal < 2; ++signal) {
