@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The start-up search over a long range, measured in CPU time (user + sys)
+# and peak resident memory
 # on two 60 s 48 kHz stereo speech pairs whose test lags by 7.3 s, searched
 # with --max-delay-ms 20000: one pair of speech that does not repeat, and one
 # of the same 20 s three times over, where every peak has an equal rival a
@@ -57,17 +58,18 @@ libs_of() {
   if compgen -G "$dir/libvantrel.so*" > /dev/null; then echo "$dir"; else dirname "$dir"; fi
 }
 
-printf '%-10s %-10s %5s %9s %9s  %s\n' host pair round cpu_s wall_s result
+printf '%-10s %-10s %5s %9s %9s %8s  %s\n' host pair round cpu_s wall_s peak_mb result
 for round in $(seq 1 "$rounds"); do
   for pair in plain repeating; do
     for named in "$@"; do
       name=${named%%=*} host=${named#*=}
       out=$work/$name-$pair.out
-      LD_LIBRARY_PATH=$(libs_of "$host") /usr/bin/time -f '%U %S %e' -o "$work/time" \
+      LD_LIBRARY_PATH=$(libs_of "$host") /usr/bin/time -f '%U %S %e %M' -o "$work/time" \
         "$host" --quiet --max-delay-ms 20000 "$work/${pair}_ref.wav" "$work/${pair}_test.wav" > "$out" 2>&1 || true
-      read -r user sys wall < "$work/time"
+      read -r user sys wall peak < "$work/time"
       result=$(grep -m1 -E '^(Delay found|No reliable)' "$out" | cut -c1-60 || true)
-      printf '%-10s %-10s %5d %9.2f %9.2f  %s\n' "$name" "$pair" "$round" "$(echo "$user + $sys" | bc)" "$wall" "$result"
+      printf '%-10s %-10s %5d %9.2f %9.2f %8.1f  %s\n' "$name" "$pair" "$round" "$(echo "$user + $sys" | bc)" "$wall" \
+        "$(echo "scale=1; $peak / 1024" | bc)" "$result"
     done
   done
 done

@@ -87,11 +87,14 @@ size_t CBlockCorrelator::CarveArrays(void* block) {
   m_vectors = carve.Take<float>(m_vectorStride * m_historySize);
   m_latest = carve.Take<float>(w);
   m_corrSum = carve.Take<float>(w);
-  m_x = carve.Take<double>(w);
   m_y = carve.Take<double>(w);
   m_peakScratch = carve.Take<float>(w + 1);
   m_peakRuns = carve.Take<float>(w / kSpPeakRun + 2);
   m_newSamples = carve.Take<uint32_t>(m_historySize);
+  // Last what correlations put together elsewhere never touch: the block's
+  // zeros beyond B and the block's spectrum, the end of the spectra. A
+  // huge page that holds nothing else is then never faulted in.
+  m_x = carve.Take<double>(w);
   m_spectra = carve.Take<char>(CFftCorrelator::SpectraBytes(m_windowLen));
   return carve.Used();
 }

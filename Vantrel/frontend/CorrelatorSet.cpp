@@ -148,9 +148,26 @@ bool CCorrelatorSet::UseFrameSums(const float* refRing, int refEnd, const float*
                                   int ringLength, int64_t streamEnd, CBlockCorrelator* const fed[],
                                   CBlockCorrelator::Source sources[], int feeding, bool* failed) {
   // Every feed moves the sums on, fed or not, so that the chain holds.
-  if (!m_frameSums.Usable() || m_count < 2 ||
-      !m_frameSums.Take(m_correlators[0].TransformHandle(), refRing, refEnd, testRing, testEnd, ringLength, streamEnd))
-    return false;
+  if (!m_frameSums.Usable() || m_count < 2) return false;
+  if (!m_frameSums.Take(m_correlators[0].TransformHandle(), refRing, refEnd, testRing, testEnd, ringLength,
+                        streamEnd)) {
+    // A transform that failed fails the feed, as on the other ways.
+    *failed = m_frameSums.TransformFailed();
+    return *failed;
+  }
+  if (m_frameSums.NeedsSeed()) {
+    // Stretches that cannot serve these rings leave the feed to the other
+    // ways, and the sums to a new chain.
+    if (!m_segments.Begin(m_correlators[0].TransformHandle(), refRing, refEnd, testRing, testEnd, ringLength,
+                          streamEnd)) {
+      m_frameSums.Clear();
+      return false;
+    }
+    if (!SeedFrameSums()) {
+      *failed = true;
+      return true;
+    }
+  }
   // Correlator 0 takes a reference block against the test's window, 1 the
   // other way round.
   for (int f = 0; f < feeding; ++f) {
@@ -161,6 +178,16 @@ bool CCorrelatorSet::UseFrameSums(const float* refRing, int refEnd, const float*
       return true;
     }
     sources[f].correlation = room;
+  }
+  return true;
+}
+
+bool CCorrelatorSet::SeedFrameSums() {
+  // Each correlator's room holds its block signal's correlation until the
+  // sums are seeded from it (0: the reference's block, 1: the test's).
+  for (int signal = 0; signal < 2; ++signal) {
+    double* room = m_correlators[signal].CorrelationRoom();
+    if (room == nullptr || !m_segments.Correlate(signal, room) || !m_frameSums.Seed(signal, room)) return false;
   }
   return true;
 }

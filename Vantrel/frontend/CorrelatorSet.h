@@ -169,6 +169,10 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   bool UseFrameSums(const float* refRing, int refEnd, const float* testRing, int testEnd, int ringLength,
                     int64_t streamEnd, CBlockCorrelator* const fed[], CBlockCorrelator::Source sources[], int feeding,
                     bool* failed);
+  // Seeds the frame sums of a long window from both block signals'
+  // correlations by the kept transforms of stretches (begun on this feed's
+  // rings); false when a transform failed.
+  bool SeedFrameSums();
   // Hands the fed correlators their correlations put together from the
   // kept transforms of stretches, where the window is many blocks long; false
   // when a transform failed (no block is then taken).

@@ -28,8 +28,11 @@ size_t CFftCorrelator::CarveSpectra(void* block, uint32_t length, double** specX
   // Without a block the carver hands out null pointers and only counts.
   const size_t spectrum = size_t(length) + 2;
   ArrayCarver carve(block);
-  *specX = carve.Take<double>(spectrum);
+  // The window's spectrum first: it is also the room for correlations put
+  // together elsewhere, and the block's, last, is then touched only by
+  // the correlator's own transforms.
   *specY = carve.Take<double>(spectrum);
+  *specX = carve.Take<double>(spectrum);
   return carve.Used();
 }
 
@@ -58,7 +61,7 @@ int CFftCorrelator::SetLength(uint32_t length, void* spectra) {
   }
   // Every call writes both spectra before reading them: the same length
   // in the same place keeps them as they are.
-  const bool sameSpectra = spectra != nullptr ? spectra == m_specX : m_buffers != nullptr;
+  const bool sameSpectra = spectra != nullptr ? spectra == m_specY : m_buffers != nullptr;
   if (m_specX != nullptr && length == m_length && sameSpectra) return 1;
   DropSpectra();
   void* block = spectra;

@@ -22,10 +22,11 @@ uint32_t SlotOf(int64_t q, uint32_t slots) {
 
 }  // namespace
 
-bool CFrameSums::Shape(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow, uint32_t* slots) {
-  if (frame == 0 || block % frame != 0 || block / frame < kMinFramesPerBlock || window % frame != 0 ||
-      window < block || window / block >= maxBlocksPerWindow)
+bool CFrameSums::Shape(uint32_t block, uint32_t window, uint32_t frame, uint32_t seedBlocksPerWindow,
+                       uint32_t* slots) {
+  if (frame == 0 || block % frame != 0 || block / frame < kMinFramesPerBlock || window % frame != 0 || window < block)
     return false;
+  if (window / block >= seedBlocksPerWindow && block / frame < kMinFramesPerSeededBlock) return false;
   m_frame = frame;
   m_blockFrames = block / frame;
   m_length = PowerOfTwoAtLeast(kMinFramesPerStretch * frame);
@@ -52,16 +53,17 @@ size_t CFrameSums::Carve(void* pages, uint32_t slots) {
   return carver.Used();
 }
 
-uint64_t CFrameSums::BytesFor(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow) {
+uint64_t CFrameSums::BytesFor(uint32_t block, uint32_t window, uint32_t frame, uint32_t seedBlocksPerWindow) {
   CFrameSums sizing;
   uint32_t slots = 0;
-  return sizing.Shape(block, window, frame, maxBlocksPerWindow, &slots) ? sizing.Carve(nullptr, slots) : 0;
+  return sizing.Shape(block, window, frame, seedBlocksPerWindow, &slots) ? sizing.Carve(nullptr, slots) : 0;
 }
 
-bool CFrameSums::Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow) {
+bool CFrameSums::Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t seedBlocksPerWindow) {
   Free();
   uint32_t slots = 0;
-  if (!Shape(block, window, frame, maxBlocksPerWindow, &slots)) return true;
+  if (!Shape(block, window, frame, seedBlocksPerWindow, &slots)) return true;
+  m_seeded = window / block >= seedBlocksPerWindow;
   m_pages = AllocateCarved([&](void* pages) { return Carve(pages, slots); }, &m_pageBytes,
                            "the search's frame transforms");
   if (m_pages == nullptr) return false;
@@ -82,6 +84,7 @@ void CFrameSums::Free() {
 void CFrameSums::Clear() {
   ForgetStretches();
   m_streamEnd = -1;
+  m_needsSeed = false;
 }
 
 void CFrameSums::ForgetStretches() {
@@ -152,6 +155,7 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
       ringLength < int(m_lags - 1 + m_blockFrames * m_frame) || refEnd < 0 || refEnd > ringLength || testEnd < 0 ||
       testEnd > ringLength) {
     m_streamEnd = -1;
+    m_transformFailed = false;
     return false;
   }
   const float* rings[2] = {refRing, testRing};
@@ -168,26 +172,61 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
   m_handle = handle;
   m_streamEnd = streamEnd;
   bool taken = true;
+  m_needsSeed = false;
   if (!follows) {
     ForgetStretches();
     m_chainEnd = streamEnd;
     m_feed = 0;
+    // The frames that leave the block later.
     for (int64_t f = 1 - int64_t(m_blockFrames); f <= 0 && taken; ++f) taken = TakeFrame(f);
-    taken = taken && AddUpSums();
+    taken = taken && AddUpOrSeed();
   } else {
     ++m_feed;
     taken = TakeFrame(m_feed);
     if (m_feed % kFeedsBetweenRefreshes == 0)
-      taken = taken && AddUpSums();
+      taken = taken && AddUpOrSeed();
     else
       taken = taken && AddFrame(m_feed, true);
   }
   if (!taken) m_streamEnd = -1;
+  m_transformFailed = !taken;
   return taken;
 }
 
+bool CFrameSums::AddUpOrSeed() {
+  if (!m_seeded) return AddUpSums();
+  m_needsSeed = true;
+  m_seeds[0] = m_seeds[1] = false;
+  return true;
+}
+
+bool CFrameSums::Seed(int blockSignal, const double* correlation) {
+  if (!m_needsSeed || blockSignal < 0 || blockSignal > 1 || correlation == nullptr) return false;
+  const int64_t runLags = int64_t(m_stretchFrames - 1) * m_frame;
+  const int64_t lastLag = int64_t(m_lags) - 1;
+  double* const input = m_input;
+  // Each run's sum transforms back to its lags where Correlate reads them;
+  // what it holds elsewhere is never read.
+  for (uint32_t run = 0; run < m_runs; ++run) {
+    const int64_t lagOfFirst = lastLag - runLags * (int64_t(run) + 1);
+    const int64_t from = std::max<int64_t>(0, -lagOfFirst);
+    const int64_t to = run == 0 ? runLags : runLags - 1;
+    std::fill(input, input + m_length, 0.0);
+    if (to >= from) std::memcpy(input + from, correlation + lagOfFirst + from, size_t(to - from + 1) * sizeof(double));
+    if (duvuvRealFftFwdF64(m_handle, input, Sums(blockSignal, run), m_order, 1) == 0) {
+      m_streamEnd = -1;
+      m_needsSeed = false;
+      return false;
+    }
+  }
+  m_seeds[blockSignal] = true;
+  if (m_seeds[0] && m_seeds[1]) m_needsSeed = false;
+  return true;
+}
+
 bool CFrameSums::Correlate(int blockSignal, double* out) {
-  if (m_slots == 0 || m_streamEnd < 0 || out == nullptr || blockSignal < 0 || blockSignal > 1) return false;
+  if (m_slots == 0 || m_streamEnd < 0 || m_needsSeed || out == nullptr || blockSignal < 0 || blockSignal > 1)
+    return false;
   const int64_t runLags = int64_t(m_stretchFrames - 1) * m_frame;
   const int64_t lastLag = int64_t(m_lags) - 1;
   // Entry r of run `run` holds lag r - runLags (run + 1) + (W - B): the top

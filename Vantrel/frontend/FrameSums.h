@@ -12,6 +12,12 @@
 // one short inverse. That is two short transforms per signal and one per
 // run of lags, where the whole-window way takes three of the window's
 // length per correlator.
+//
+// A window of many blocks (a long range) has too many frames' products to
+// add up from their terms at a chain's start: there the sums are seeded
+// from the block's correlation over the window, worked out once by longer
+// transforms (CWindowSegments), each run's lags transformed back into its
+// sum; the frames' products then carry them from feed to feed.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +34,11 @@ class FRONT_END_INTERNAL CFrameSums {
   // A stretch is at least this many frames: each inverse gives all but one
   // frame of it as lags.
   static constexpr uint32_t kMinFramesPerStretch = 4;
+  // A window that is seeded pays for the seeds' longer transforms: only a
+  // block of this many frames or more, whose transform the window segments
+  // would redo at every feed, gains by them (the real-time search's block
+  // of two frames does not).
+  static constexpr uint32_t kMinFramesPerSeededBlock = 16;
   // After this many feeds in a chain every sum is added up again from its
   // terms, so that the running sums' rounding never builds up.
   static constexpr uint32_t kFeedsBetweenRefreshes = 64;
@@ -39,13 +50,14 @@ class FRONT_END_INTERNAL CFrameSums {
 
   // Blocks of `block` samples in windows of `window`, fed every `frame`
   // samples: usable when the block is kMinFramesPerBlock frames or more and
-  // the window a whole number of frames, with windows of fewer than
-  // `maxBlocksPerWindow` blocks (longer ones keep their stretches by
-  // blocks). False when memory ran out (noted as FrontEndAlloc.h says);
-  // other sizes are simply not usable.
-  bool Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow);
+  // the window a whole number of frames. Windows of `seedBlocksPerWindow`
+  // blocks or more are seeded (Seed) rather than added up, where the block
+  // is kMinFramesPerSeededBlock frames or more. False when
+  // memory ran out (noted as FrontEndAlloc.h says); other sizes are simply
+  // not usable.
+  bool Init(uint32_t block, uint32_t window, uint32_t frame, uint32_t seedBlocksPerWindow);
   // The bytes Init takes for these sizes (0 where the sums do not serve them).
-  static uint64_t BytesFor(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow);
+  static uint64_t BytesFor(uint32_t block, uint32_t window, uint32_t frame, uint32_t seedBlocksPerWindow);
   void Free();
   // The sums kept so far are forgotten: the next feed starts a chain.
   void Clear();
@@ -59,7 +71,18 @@ class FRONT_END_INTERNAL CFrameSums {
   // cannot serve or a transform failed (the next feed starts a chain).
   bool Take(MathlibHandle* handle, const float* refRing, int refEnd, const float* testRing, int testEnd,
             int ringLength, int64_t streamEnd);
-  // After a Take that returned true: out[k] = sum_j x[j] y[j + k] for the
+  // The last Take returned false because a transform failed.
+  bool TransformFailed() const { return m_transformFailed; }
+  // After a Take that returned true, the sums wait for a Seed of both
+  // block signals before Correlate (windows Init said are seeded, at a
+  // chain's start and at each refresh).
+  bool NeedsSeed() const { return m_needsSeed; }
+  // The sums of `blockSignal`'s block from its correlation with the other
+  // signal's window: correlation[k] = sum_j x[j] y[j + k] for the lags k = 0
+  // .. W - B of this feed. False when a transform failed (the next feed
+  // then starts a chain).
+  bool Seed(int blockSignal, const double* correlation);
+  // After a Take that returned true (and the seeds it needs): out[k] = sum_j x[j] y[j + k] for the
   // lags k = 0 .. W - B, x the newest block of signal `blockSignal` (0:
   // reference, 1: test) and y the window of the other, as the whole-window
   // transform gives them (within rounding). out holds W values: those past
@@ -69,7 +92,7 @@ class FRONT_END_INTERNAL CFrameSums {
  private:
   // The geometry for these sizes and the stretch slots it keeps; false
   // where the sums do not serve them (Init's conditions).
-  bool Shape(uint32_t block, uint32_t window, uint32_t frame, uint32_t maxBlocksPerWindow, uint32_t* slots);
+  bool Shape(uint32_t block, uint32_t window, uint32_t frame, uint32_t seedBlocksPerWindow, uint32_t* slots);
   // No stretch transform is held any longer.
   void ForgetStretches();
   // Carves the arrays from `pages` (null: only counts them); their bytes.
@@ -93,6 +116,8 @@ class FRONT_END_INTERNAL CFrameSums {
   bool AddFrame(int64_t f, bool withLeaving);
   // Every sum added up from its terms; false when a transform failed.
   bool AddUpSums();
+  // Adds up every sum, or asks for seeds where the window is seeded.
+  bool AddUpOrSeed();
   // The samples of `signal` in [from, from + count) of the count into
   // m_input from its start, zeros after them up to the stretch length.
   void FillInput(int signal, int64_t from, uint32_t count);
@@ -121,4 +146,8 @@ class FRONT_END_INTERNAL CFrameSums {
   int64_t m_streamEnd = -1;  // of the last feed taken; -1: no chain
   int64_t m_chainEnd = 0;    // where the chain's first feed ended
   int64_t m_feed = 0;        // feeds since the chain's first (frame m_feed is the newest)
+  bool m_seeded = false;     // the sums are seeded, not added up
+  bool m_needsSeed = false;  // this feed's sums wait for their seeds
+  bool m_seeds[2] = {};      // which block signals' sums are seeded
+  bool m_transformFailed = false;
 };

@@ -744,6 +744,30 @@ TEST(CorrelatorSetMemory, ASetNeverFedLeavesItsPagesUntouched) {
   sets[kWarm].Feed(ring.data(), int(kWindow), 1e12, ring.data(), int(kWindow), 1e12, int(kWindow));
   EXPECT_GT(ResidentPages() - built, 64) << "the measure sees a fed set's pages";
 }
+
+// A set fed frame by frame has its correlations put together by the frame
+// sums: its correlators' own transforms never run, and the block and its
+// spectrum beyond what the normalisation reads (last in each correlator's
+// block of about 6.5 MB, the fourth huge page of its mapping) stay
+// untouched.
+TEST(CorrelatorSetMemory, FrameSumsLeaveTheCorrelatorsTransformPagesUntouched) {
+  constexpr uint32_t kWindow = 1u << 16, kBlock = kWindow / 8, kFrame = 1024;
+  constexpr long long kPage = 4096;
+  CCorrelatorSet set;
+  ASSERT_EQ(set.Init(kBlock, kWindow, 2, kFrame), 1);
+  const std::vector<float> ring = Noise(kWindow, 5);
+  ResidentPages();
+  const long long before = ResidentPages();
+  for (int frame = 0; frame < 4; ++frame) {
+    const int end = int((uint32_t(frame) * kFrame) % kWindow);
+    ASSERT_EQ(set.Feed(ring.data(), end, 1e12, ring.data(), end, 1e12, int(kWindow), int64_t(kWindow) + frame * kFrame),
+              1);
+  }
+  const long long grown = (ResidentPages() - before) * kPage;
+  const long long frameSums =
+      (long long)CFrameSums::BytesFor(kBlock, kWindow, kFrame, CWindowSegments::kMinBlocksPerWindow);
+  EXPECT_LT(grown, frameSums + 2 * (13ll << 19)) << "bytes faulted in by a set fed frame by frame";
+}
 #endif
 
 TEST(VerifyDelay, CriteriaInOrder) {
@@ -927,14 +951,14 @@ struct LongWindowFeed {
   static constexpr int kHop = 40;
   static constexpr int kTestShift = 7;
 
-  explicit LongWindowFeed(unsigned seed) : ref(Noise(4000, 31 + seed)), test(ref.size()) {
+  explicit LongWindowFeed(unsigned seed, int hop = kHop) : hop(hop), ref(Noise(4000, 31 + seed)), test(ref.size()) {
     const std::vector<float> noise = Noise(ref.size(), 41 + seed, 1000.0f);
     for (size_t n = 0; n < test.size(); ++n) test[n] = (n >= 300 ? ref[n - 300] : 0.0f) + noise[n];
   }
   // Writes the rings up to frame `frame`'s end and feeds it (with no
   // energy when quiet); returns Feed's result.
   int Feed(CCorrelatorSet& set, std::vector<float>& refRing, std::vector<float>& testRing, int frame, bool quiet) {
-    for (const int64_t end = kRing + 60 + int64_t(frame) * kHop; count < end; ++count) {
+    for (const int64_t end = kRing + 60 + int64_t(frame) * hop; count < end; ++count) {
       refRing[count % kRing] = ref[count];
       testRing[(count + kTestShift) % kRing] = test[count];
     }
@@ -943,11 +967,58 @@ struct LongWindowFeed {
                     energy, kRing, count);
   }
 
+  int hop;  // samples from one feed to the next
   std::vector<float> ref, test;
   int64_t count = 0;  // samples written
 };
 
+// Every newest vector of both correlators against the naive normalised
+// correlation of its block and its window.
+void ExpectNewestVectorsNaive(CCorrelatorSet& set, const LongWindowFeed& feed, int frame) {
+  using F = LongWindowFeed;
+  const int64_t end = feed.count;
+  for (int c = 0; c < 2; ++c) {
+    const std::vector<float>& blockSignal = c == 0 ? feed.ref : feed.test;
+    const std::vector<float>& windowSignal = c == 0 ? feed.test : feed.ref;
+    const float* newest = nullptr;
+    int32_t divisor = 0;
+    set.Correlator(c).MaxSigned(nullptr, nullptr, nullptr, nullptr, &newest, &divisor, 1, 1);
+    ASSERT_NE(newest, nullptr);
+    for (uint32_t lag = 0; lag <= F::kWindow - F::kBlock; ++lag) {
+      const long double expected =
+          NaiveNormalised(&blockSignal[end - F::kBlock], F::kBlock, &windowSignal[end - F::kWindow], lag);
+      ASSERT_NEAR(newest[(lag + F::kBlock) % F::kWindow], double(expected), 1e-5)
+          << "frame " << frame << " correlator " << c << " lag " << lag;
+    }
+  }
+}
+
 }  // namespace
+
+// A window of many blocks fed a frame apart, the block several frames: the
+// frames' products carry sums seeded from the whole correlation at each
+// chain's start and refresh. Over more feeds than a refresh apart, with
+// quiet frames (which move the sums on unfed) and a new run that breaks
+// the chain, every newest vector matches the naive correlation.
+TEST(CorrelatorSetLongWindow, SeededFrameSumsMatchTheNaiveCorrelationAcrossRefreshes) {
+  using F = LongWindowFeed;
+  constexpr int kFrame = F::kBlock / CFrameSums::kMinFramesPerSeededBlock;
+  CCorrelatorSet set;
+  ASSERT_EQ(set.Init(F::kBlock, F::kWindow, 2, kFrame), 1);
+  std::vector<float> refRing(F::kRing), testRing(F::kRing);
+  for (unsigned run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    LongWindowFeed feed(run, kFrame);
+    const int feeds = run == 0 ? int(CFrameSums::kFeedsBetweenRefreshes) + 12 : 20;
+    for (int frame = 0; frame < feeds; ++frame) {
+      const bool quiet = frame % 9 == 4;
+      ASSERT_EQ(feed.Feed(set, refRing, testRing, frame, quiet), 1);
+      if (!quiet) ExpectNewestVectorsNaive(set, feed, frame);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_FALSE(set.Failed());
+}
 
 // A window of many blocks: each block's correlation is put together from
 // transforms of stretches of the other signal kept from feed to feed. Fed
@@ -966,22 +1037,8 @@ TEST(CorrelatorSetLongWindow, NewestVectorsMatchTheNaiveCorrelationFeedAfterFeed
     for (int frame = 0; frame < 40; ++frame) {
       const bool quiet = frame % 7 == 3;
       feed.Feed(set, refRing, testRing, frame, quiet);
-      if (quiet) continue;
-      const int64_t end = feed.count;
-      for (int c = 0; c < 2; ++c) {
-        const std::vector<float>& blockSignal = c == 0 ? feed.ref : feed.test;
-        const std::vector<float>& windowSignal = c == 0 ? feed.test : feed.ref;
-        const float* newest = nullptr;
-        int32_t divisor = 0;
-        set.Correlator(c).MaxSigned(nullptr, nullptr, nullptr, nullptr, &newest, &divisor, 1, 1);
-        ASSERT_NE(newest, nullptr);
-        for (uint32_t lag = 0; lag <= F::kWindow - F::kBlock; ++lag) {
-          const long double expected =
-              NaiveNormalised(&blockSignal[end - F::kBlock], F::kBlock, &windowSignal[end - F::kWindow], lag);
-          ASSERT_NEAR(newest[(lag + F::kBlock) % F::kWindow], double(expected), 1e-5)
-              << "frame " << frame << " correlator " << c << " lag " << lag;
-        }
-      }
+      if (!quiet) ExpectNewestVectorsNaive(set, feed, frame);
+      if (HasFatalFailure()) return;
     }
   }
   EXPECT_FALSE(set.Failed());

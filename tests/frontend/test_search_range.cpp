@@ -95,23 +95,28 @@ TEST(DelaySearchRange, WindowsOfThirtyOneBitsAndMoreAreRefused) {
   EXPECT_EQ(range.window, DELAY_SEARCH_MAX_WINDOW);
 }
 
-// A window of few blocks is put together frame by frame, and the frame
-// transforms kept for it (at least a spectrum of each signal's whole
-// window) come on top of the buffers every search takes; a window of many
-// blocks keeps its stretches by blocks within those.
-TEST(DelaySearchBytes, CountTheFrameTransformsOfAWindowOfFewBlocks) {
+// A search put together frame by frame keeps frame transforms (at least a
+// spectrum of each signal's whole window) on top of the buffers every
+// search takes: a window of few blocks, or of many whose block is many
+// frames; a window of many blocks of few frames keeps its stretches by
+// blocks within those.
+TEST(DelaySearchBytes, CountTheFrameTransformsOfASearchPutTogetherFrameByFrame) {
   struct Case {
     int rate;
     uint32_t ms;
-    bool fewBlocks;
-  } cases[] = {{48000, 1000, true}, {16000, 1000, true}, {48000, 240000, true}, {48000, 20000, false}};
+    uint32_t frame;
+    bool frameByFrame;
+  } cases[] = {{48000, 1000, 1024, true},
+               {16000, 1000, 1024, true},
+               {48000, 240000, 1024, true},
+               {48000, 20000, 1024, true},
+               {48000, 20000, 16384, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.ms) + " ms");
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.ms) + " ms, frame " + std::to_string(c.frame));
     DelaySearchRange range;
-    ASSERT_TRUE(ComputeDelaySearchRange(c.rate, c.ms, 1024, &range));
-    ASSERT_EQ(range.window / range.block < 16, c.fewBlocks);
+    ASSERT_TRUE(ComputeDelaySearchRange(c.rate, c.ms, c.frame, &range));
     const uint64_t base = uint64_t(range.window) * DELAY_SEARCH_BYTES_PER_WINDOW_POINT;
-    if (c.fewBlocks) {
+    if (c.frameByFrame) {
       EXPECT_GE(DelaySearchBytes(range), base + 2 * uint64_t(range.window) * sizeof(double));
     } else {
       EXPECT_EQ(DelaySearchBytes(range), base);
