@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -19,10 +20,13 @@ struct ReadFault {
 
 std::mutex g_faultLock;
 ReadFault g_fault;
+// Whether a fault is set: readers of other threads take no lock otherwise.
+std::atomic<bool> g_faultSet{false};
 
 // Of `count` bytes from `position`, those the test seam lets through; sets
 // *error when it fails the rest.
 int64_t AllowedBytes(const SoundFileBytes& bytes, int64_t count, int* error) {
+  if (!g_faultSet.load(std::memory_order_acquire)) return count;
   const std::lock_guard<std::mutex> lock(g_faultLock);
   if (!bytes.opened || g_fault.path.empty() || g_fault.path != bytes.path) return count;
   if (bytes.position + count <= g_fault.fromByte) return count;
@@ -84,4 +88,5 @@ SF_VIRTUAL_IO* SoundFileByteCallbacks() {
 void FailSoundFileReadsForTesting(const std::string& path, int64_t fromByte, int error) {
   const std::lock_guard<std::mutex> lock(g_faultLock);
   g_fault = ReadFault{path, fromByte, error};
+  g_faultSet.store(!path.empty(), std::memory_order_release);
 }
