@@ -183,7 +183,8 @@ class CMsystem : public CTalvoPluginOEMInterface {
   // returned 0: what refused, on which input, and why (kept whatever the
   // trace mask). Empty when that call did not refuse, and when the frames
   // ended with the whole input; frames that end because a file stopped
-  // decoding before its header's length end with DamagedFile, naming the
+  // decoding before its header's length, or whose read failed (the
+  // system's reason follows), end with DamagedFile, naming the
   // sample where it stopped. The frames after the input ended keep the
   // reason of the frame that ended them.
   const RefusalReason& LastRefusal() const { return m_lastRefusal; }

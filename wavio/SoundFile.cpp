@@ -15,6 +15,7 @@
 #include "wavio/DataChunkClaim.h"
 #include "wavio/HeldSoundFile.h"
 #include "wavio/SampleConvert.h"
+#include "wavio/SoundFileBytes.h"
 
 namespace {
 
@@ -106,6 +107,8 @@ struct SoundFileReader::Handle {
   SNDFILE* file = nullptr;
   // The lease's file this reader reads, which it gives back on closing.
   std::shared_ptr<HeldSoundFile> held;
+  // What libsndfile reads through; it knows when a read failed.
+  SoundFileBytes bytes;
 };
 
 SoundFileReader::SoundFileReader() : m_handle(std::make_unique<Handle>()) {}
@@ -124,7 +127,6 @@ bool SoundFileReader::Open(const std::string& path) {
     fd = held->fd;
     st = held->st;
     claim = held->claim;
-    lseek(fd, 0, SEEK_SET);
   } else {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &st) != 0) {
@@ -137,22 +139,18 @@ bool SoundFileReader::Open(const std::string& path) {
   m_handle->held = std::move(held);
   m_fd = fd;
   SF_INFO info{};
-  // libsndfile closes the descriptor it is given when its open fails, so it
-  // gets a duplicate of its own to close, failed or not: closing ours after
-  // that could close another thread's file that took the number meanwhile.
-  // Ours stays this reader's, to see whether the file changes.
-  const int libraryFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (libraryFd < 0) {
-    m_error = "cannot open '" + path + "': " + std::strerror(errno);
-    Close();
-    return false;
-  }
-  SNDFILE* file = sf_open_fd(libraryFd, SFM_READ, &info, SF_TRUE);
+  // libsndfile reads through callbacks over our descriptor and closes none:
+  // a descriptor it closed on a failed open could be another thread's by
+  // then. Decoding begins where the file does, as after an open of its own.
+  m_handle->bytes = SoundFileBytes{fd, path};
+  SNDFILE* file = sf_open_virtual(SoundFileByteCallbacks(), SFM_READ, &info, &m_handle->bytes);
   if (file == nullptr) {
-    m_error = "cannot open '" + path + "': " + sf_strerror(nullptr);
+    m_error = "cannot open '" + path +
+              "': " + (m_handle->bytes.failure != 0 ? std::strerror(m_handle->bytes.failure) : sf_strerror(nullptr));
     Close();
     return false;
   }
+  m_handle->bytes.opened = true;
   if (info.channels <= 0 || info.samplerate <= 0) {
     m_error = "'" + path + "' has no usable channel count or sample rate";
     sf_close(file);
@@ -185,6 +183,7 @@ bool SoundFileReader::Open(const std::string& path) {
     if (held >= 0 && held < m_format.frames) m_frameLimit = m_format.frames = held;
   }
   m_uncompressed = claim.uncompressed && !claim.CutShort(st.st_size);
+  m_plainData = claim.uncompressed;
   return true;
 }
 
@@ -204,6 +203,8 @@ void SoundFileReader::Close() {
   m_nonFinite = 0;
   m_sixteenBitPcm = false;
   m_uncompressed = false;
+  m_plainData = false;
+  m_handle->bytes = SoundFileBytes{};
   m_progress = DecodeProgress{};
   m_frameLimit = -1;
   m_fd = -1;
@@ -213,6 +214,18 @@ void SoundFileReader::Close() {
 
 int64_t SoundFileReader::Count(int64_t got, int64_t asked) {
   got = std::max<int64_t>(got, 0);
+  if (const int failure = m_handle->bytes.failure; failure != 0) {
+    // The read met a failed read of the file. Plain samples stop where its
+    // bytes did; a decoder may have made up the rest of its block, so none
+    // of what that read delivered counts.
+    if (!m_plainData) got = 0;
+    m_progress.decoded += got;
+    m_progress.ended = true;
+    m_progress.decoderFailed = true;
+    m_error = std::string("reading the file failed: ") + std::strerror(failure);
+    m_progress.reason = m_error;
+    return got;
+  }
   m_progress.decoded += got;
   if (got < asked) {
     m_progress.ended = true;
@@ -260,8 +273,10 @@ std::string SoundFileReader::ChangeSinceOpen() const {
 
 bool SoundFileReader::IsOpen() const { return m_handle->file != nullptr; }
 
+bool SoundFileReader::CanRead() const { return m_handle->file != nullptr && m_handle->bytes.failure == 0; }
+
 int64_t SoundFileReader::Read(float* interleaved, int64_t frames) {
-  if (m_handle->file == nullptr || frames <= 0) return 0;
+  if (!CanRead() || frames <= 0) return 0;
   return m_sixteenBitPcm ? ReadShortsAsFloats(interleaved, frames) : ReadFloats(interleaved, frames);
 }
 
@@ -270,7 +285,7 @@ int64_t SoundFileReader::Readable(int64_t frames) const {
 }
 
 int64_t SoundFileReader::ReadShorts(int16_t* interleaved, int64_t frames) {
-  if (m_handle->file == nullptr || frames <= 0 || !m_sixteenBitPcm) return 0;
+  if (!CanRead() || frames <= 0 || !m_sixteenBitPcm) return 0;
   return Count(sf_readf_short(m_handle->file, interleaved, Readable(frames)), frames);
 }
 

@@ -81,6 +81,8 @@ class SoundFileReader {
   // 16-bit PCM read as integers, which are the 16-bit units themselves.
   int64_t ReadShortsAsFloats(float* interleaved, int64_t frames);
   int64_t ReadFloats(float* interleaved, int64_t frames);
+  // Open, and no read of the file has failed.
+  bool CanRead() const;
   // Of `frames` asked, those a read may deliver before the frames the file's bytes hold.
   int64_t Readable(int64_t frames) const;
 
@@ -91,6 +93,8 @@ class SoundFileReader {
   int64_t m_nonFinite = 0;
   bool m_sixteenBitPcm = false;
   bool m_uncompressed = false;  // uncompressed data, its header agreeing with the file's size
+  // Uncompressed data: a read delivers only the frames whose bytes came.
+  bool m_plainData = false;
   // Frames the file's bytes hold where its header claims more and the
   // decoder would deliver made-up frames past them; -1: no limit.
   int64_t m_frameLimit = -1;

@@ -1,8 +1,8 @@
 // A file that libsndfile refuses closes each descriptor it took exactly
-// once: libsndfile closes the one it is given when its open fails, so a
-// second close of that number could close another thread's file that took
-// it meanwhile. Counted at the close itself, with no timing involved; then
-// shown with two threads as a host sees it.
+// once: a second close of a number could close another thread's file that
+// took it meanwhile (libsndfile closes a descriptor it is given when its
+// open fails; it now reads through callbacks and is given none). Counted at the close itself, with no timing involved;
+// then shown with two threads as a host sees it.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -71,8 +71,8 @@ TEST(SoundFileDescriptors, AFileLibsndfileRefusesClosesEachDescriptorOnce) {
       EXPECT_FALSE(reader.Open(text));
       EXPECT_NE(reader.Error().find("text.wav"), std::string::npos) << reader.Error();
     });
-    // The reader's (or the lease's) own descriptor and libsndfile's, each once.
-    EXPECT_EQ(closes.size(), 2u);
+    // The reader's (or the lease's) own descriptor, once.
+    EXPECT_EQ(closes.size(), 1u);
     for (const auto& [fd, count] : closes) EXPECT_EQ(count, 1) << "descriptor " << fd;
   }
 }
