@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Vantrel/ReliableReason.h"
 #include "platform/wintypes.h"
 
 class CDelayBuffer;
@@ -58,6 +59,8 @@ class CDelayCompensation {
   // Without tracking: true, with where, when the delay found at the start
   // stopped holding in this run.
   virtual bool DelayMoved(DelayMoveSeen* /*move*/) const { return false; }
+  // Why the last frame handed out is reliable or not.
+  virtual ReliableReason LastFrameReason() const { return ReliableReason::NoDelayInForce; }
   // Calls `hook` after every block the start-up search and level
   // measurement read on file inputs; a null hook is not called.
   virtual void SetStartProgress(StartProgressHook /*hook*/, void* /*context*/) {}
