@@ -57,6 +57,21 @@ CFrameWitness::Sums CFrameWitness::Measure(const float* ref, const float* test) 
   s.ey = double(duvuvDotF32(y, y, n));
   for (int t = -1; t <= 1; ++t) s.r[t + 1] = double(duvuvDotF32(x, y + t, n));
   for (int t = -kEdge; t <= kEdge; ++t) s.a[t + kEdge] = t == 0 ? s.ex : double(duvuvDotF32(x, x + t, n));
+  // Each side's mean over the frame taken out: a slow wobble the DC
+  // filter leaves is no material of the signal.
+  double sx = 0.0;
+  double sy = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    sx += double(x[i]);
+    sy += double(y[i]);
+  }
+  const double mx = sx / double(n);
+  const double my = sy / double(n);
+  const double count = double(n);
+  s.ex -= count * mx * mx;
+  s.ey -= count * my * my;
+  for (int i = 0; i < 3; ++i) s.r[i] -= count * mx * my;
+  for (int i = 0; i < 5; ++i) s.a[i] -= count * mx * mx;
   return s;
 }
 
@@ -148,8 +163,8 @@ WitnessVerdict CFrameWitness::Judge(const float* ref, const float* test, int32_t
     return v;
   }
   const double showsOff = m_limits.showsOffSigmas;
-  // Where the frames at this delay lie: a frame placed at it by 2 errors
-  // on its own, or a window witnessed there (a window mixing frames from
+  // Where the frames at this delay lie: a frame placed at it by the
+  // errors that show a move, on its own (a window mixing frames from
   // either side of a step would drag it along).
   const auto placeSteady = [this](const WitnessVerdict& at) {
     m_steadyOffset = at.offset;
@@ -161,7 +176,6 @@ WitnessVerdict CFrameWitness::Judge(const float* ref, const float* test, int32_t
   // A frame that holds too little is judged with the frames behind it.
   if (!v.Passed() && v.reason != ReliableReason::NotWitnessedOff && m_kept >= 2) {
     v = JudgeWindow(polarity);
-    if (v.Passed()) placeSteady(v);
   }
   const int offBefore = m_offRun;
   m_offRun = 0;
@@ -172,8 +186,13 @@ WitnessVerdict CFrameWitness::Judge(const float* ref, const float* test, int32_t
   // step would), and in the frames before too (a noise's pull comes and
   // goes, a step stays).
   const double from = m_steadyKnown ? std::min(m_steadyOffset, 0.0) : 0.0;
-  const bool onePath = std::fabs(v.correlation) >= m_limits.onePathCorrelation;
-  if (!onePath || std::fabs(v.offset - from) - showsOff * v.offsetError < tolerance) {
+  if (std::fabs(v.offset - from) - showsOff * v.offsetError < tolerance) {
+    v.reason = ReliableReason::NotWitnessedTwoPaths;
+    return v;
+  }
+  // A frame that is no one clear path neither counts nor breaks the run.
+  if (std::fabs(v.correlation) < m_limits.onePathCorrelation) {
+    m_offRun = offBefore;
     v.reason = ReliableReason::NotWitnessedTwoPaths;
     return v;
   }
