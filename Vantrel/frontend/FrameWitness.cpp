@@ -56,15 +56,20 @@ CFrameWitness::Sums CFrameWitness::Measure(const float* ref, const float* test) 
   s.ex = double(duvuvDotF32(x, x, n));
   s.ey = double(duvuvDotF32(y, y, n));
   for (int t = -1; t <= 1; ++t) s.r[t + 1] = double(duvuvDotF32(x, y + t, n));
-  for (int t = -kEdge; t <= kEdge; ++t) s.a[t + kEdge] = t == 0 ? s.ex : double(duvuvDotF32(x, x + t, n));
+  s.a[kEdge] = s.ex;
+  for (int t = 1; t <= kEdge; ++t) {
+    const double ahead = double(duvuvDotF32(x, x + t, n));
+    s.a[kEdge + t] = ahead;
+    // a(-t) is a(t) over the window moved t back: t products differ at
+    // either end.
+    double edges = 0.0;
+    for (int m = 1; m <= t; ++m) edges += double(x[-m]) * double(x[t - m]) - double(x[n - m]) * double(x[n - m + t]);
+    s.a[kEdge - t] = ahead + edges;
+  }
   // Each side's mean over the frame taken out: a slow wobble the DC
   // filter leaves is no material of the signal.
-  double sx = 0.0;
-  double sy = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    sx += double(x[i]);
-    sy += double(y[i]);
-  }
+  const double sx = double(duvuvSumF32(x, n));
+  const double sy = double(duvuvSumF32(y, n));
   const double mx = sx / double(n);
   const double my = sy / double(n);
   const double count = double(n);
