@@ -348,6 +348,11 @@ bool CMsystem::SearchSawRivalPeaks() const {
   return m_frontEnd.delayCompensation != nullptr && m_frontEnd.delayCompensation->SearchSawRivalPeaks();
 }
 
+ReliableReason CMsystem::LastFrameReason() const {
+  return m_frontEnd.delayCompensation != nullptr ? m_frontEnd.delayCompensation->LastFrameReason()
+                                                 : ReliableReason::NoDelayInForce;
+}
+
 bool CMsystem::DelayMoved(DelayMoveSeen* move) const {
   return m_frontEnd.delayCompensation != nullptr && move != nullptr && m_frontEnd.delayCompensation->DelayMoved(move);
 }

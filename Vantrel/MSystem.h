@@ -34,6 +34,7 @@
 #include "Vantrel/PluginInterface.h"
 #include "Vantrel/QueryResult.h"
 #include "Vantrel/Refusal.h"
+#include "Vantrel/ReliableReason.h"
 #include "Vantrel/SysPara.h"
 #include "Vantrel/WaveParaFromFile.h"
 #include "platform/CString.h"
@@ -218,6 +219,9 @@ class CMsystem : public CTalvoPluginOEMInterface {
   // start stopped holding since the last Go (the frames from there say
   // uncertain).
   bool DelayMoved(DelayMoveSeen* move) const;
+  // Why the last frame ProcessFrame handed out is reliable or not (the
+  // frame's records are as ever); NoDelayInForce before any frame.
+  ReliableReason LastFrameReason() const;
   // Called during Go on file inputs, on Go's thread, after every block the
   // start-up delay search and level measurement read, with the samples read
   // of each input since they last started from their beginning (a retry with

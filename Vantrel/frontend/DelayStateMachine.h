@@ -115,6 +115,11 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // The second half of a frame's status, once its samples are fetched:
   // the status the frame is handed out with.
   int32_t FinishFrame(bool clamped, int64_t realSamples);
+  // Why the status FinishFrame gave last is reliable or not.
+  ReliableReason Reason() const { return m_reason; }
+  // The re-check measured a drift the delay follows: a frame may lie up to
+  // CReliableGate::kWithin samples off it.
+  bool DriftMeasured() const { return m_confirmation.DriftNow(m_settings.frameLength).measured; }
 
   // A new run owes nothing to the last one: no delay, result, confirmation,
   // pause nor qualities tracked.
@@ -222,6 +227,7 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   DelayReading m_reading;
   // The marks the status carried into this frame, back in FinishFrame.
   int32_t m_marks = 0;
+  ReliableReason m_reason = ReliableReason::NoDelayInForce;
   // Declared in this order: the estimator and the tracker tell the
   // confirmation what they confirm, the tracker steps the estimator's result.
   CDelayConfirmation m_confirmation;

@@ -213,8 +213,8 @@ void CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, ReliableEvide
     m_searchDelayMovedLast = holds && steady && afterSearchStart && away;
     return;
   }
-  const bool rivalOutweighed = m_estimator.FrameOutweighsRival(facts.blocks, m_settings.frameLength,
-                                                                m_searchDelay.delay, m_searchDelay.quality);
+  const bool rivalOutweighed =
+      m_estimator.FrameOutweighsRival(facts.blocks, m_settings.frameLength, m_searchDelay.delay, m_searchDelay.quality);
   const bool moved = (m_estimator.BlocksSayMoved() && !rivalOutweighed) || m_estimator.SeesLookAlikes() || belowMean;
   // Where the newest block disagrees at all, the frame's own samples must
   // pair at the delay clearly: just past a step the block may peak by
@@ -238,5 +238,14 @@ void CDelayStateMachine::SearchDelayHolds(const FrameFacts& facts, ReliableEvide
 int32_t CDelayStateMachine::FinishFrame(bool clamped, int64_t realSamples) {
   if (clamped && m_reading.status != DELAY_STATUS_CALCULATING) m_reading.status = DELAY_STATUS_CLAMPED;
   m_reading.status |= m_marks;
-  return CReliableGate::WithoutPadding(m_reading.status, realSamples, m_settings.outputLength);
+  const int32_t status = CReliableGate::WithoutPadding(m_reading.status, realSamples, m_settings.outputLength);
+  if (StatusWord(status) == DELAY_STATUS_RELIABLE)
+    m_reason = ReliableReason::Reliable;
+  else if (StatusWord(m_reading.status) == DELAY_STATUS_RELIABLE)
+    m_reason = ReliableReason::Padding;
+  else if (m_gate.Reason() != ReliableReason::Reliable)
+    m_reason = m_gate.Reason();
+  else
+    m_reason = ReliableReason::NoDelayInForce;  // clamped to the ring
+  return status;
 }

@@ -86,37 +86,46 @@ bool CReliableGate::Witnessed(const ReliableEvidence& e) {
          SearchDelayVouches(e);
 }
 
-bool CReliableGate::Reliable(const ReliableEvidence& e) {
+ReliableReason CReliableGate::Why(const ReliableEvidence& e) {
+  using R = ReliableReason;
   const ConfirmationEvidence& confirmation = e.confirmation;
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
-  if (e.frame.realSamples < frameLength || e.inPause || OwnSamplesUnsure(e.frame)) return false;
-  if (Witnessed(e)) return true;
-  if (std::abs(e.frame.quality) < std::min(double(kStrongQuality), e.frame.strongQuality)) return false;
-  if (confirmation.by == ConfirmedBy::Nobody || !confirmation.rootedInSearch) return false;
-  if (e.tracked && confirmation.awaitsRecheck) return false;
-  if (BeyondRange(confirmation.delay, e.maxDelay) || BeyondRange(e.frame.delay, e.maxDelay)) return false;
-  if (e.tracked && !WithinReach(e)) return false;
-  if (!AtConfirmedDelay(e)) return false;
+  if (e.frame.realSamples < frameLength) return R::Padding;
+  if (e.inPause) return R::InPause;
+  if (OwnSamplesUnsure(e.frame)) return R::OwnSamplesUnsure;
+  if (Witnessed(e)) return R::Reliable;
+  if (std::abs(e.frame.quality) < std::min(double(kStrongQuality), e.frame.strongQuality)) return R::WeakPeak;
+  if (confirmation.by == ConfirmedBy::Nobody || !confirmation.rootedInSearch) return R::NoDelayConfirmed;
+  if (e.tracked && confirmation.awaitsRecheck) return R::AwaitsRecheck;
+  if (BeyondRange(confirmation.delay, e.maxDelay) || BeyondRange(e.frame.delay, e.maxDelay)) return R::BeyondRange;
+  if (e.tracked && !WithinReach(e)) return R::OutOfReach;
+  if (!AtConfirmedDelay(e)) return R::OffConfirmedDelay;
   // Rule 5a.
-  if (e.tracked && (confirmation.precision > kWithin || ReachesTheSettledDelay(e))) return false;
+  if (e.tracked && (confirmation.precision > kWithin || ReachesTheSettledDelay(e))) return R::Imprecise;
   // Rule 5b: a close echo's lean off the settled delay.
-  if (e.tracked && NearTheStandingDelay(e) && !e.settledDelayGone) return false;
-  return !e.blocksSayOtherwise;
+  if (e.tracked && NearTheStandingDelay(e) && !e.settledDelayGone) return R::NearSettledDelay;
+  return e.blocksSayOtherwise ? R::BlocksDisagree : R::Reliable;
 }
+
+bool CReliableGate::Reliable(const ReliableEvidence& e) { return Why(e) == ReliableReason::Reliable; }
 
 int32_t CReliableGate::WithoutPadding(int32_t status, int64_t realSamples, int64_t count) {
   if (realSamples >= count || StatusWord(status) != DELAY_STATUS_RELIABLE) return status;
   return WithStatusWord(status, DELAY_STATUS_UNCERTAIN);
 }
 
-int32_t CReliableGate::Decide(const ReliableEvidence& evidence, int32_t status) const {
-  if (m_witnessOnly)
-    return evidence.searchDelayUndisputed && Witnessed(evidence) ? WithStatusWord(status, DELAY_STATUS_RELIABLE)
-                                                                 : status;
+int32_t CReliableGate::Decide(const ReliableEvidence& evidence, int32_t status) {
+  if (m_witnessOnly) {
+    const bool vouched = evidence.searchDelayUndisputed && Witnessed(evidence);
+    m_reason = vouched ? ReliableReason::Reliable : ReliableReason::BlocksDisagree;
+    return vouched ? WithStatusWord(status, DELAY_STATUS_RELIABLE) : status;
+  }
   const int32_t word = StatusWord(status);
+  m_reason = ReliableReason::NoDelayInForce;
   if (word == DELAY_STATUS_RELIABLE && !m_vouched) return WithStatusWord(status, DELAY_STATUS_UNCERTAIN);
   if (word != DELAY_STATUS_UNCERTAIN || !m_vouched) return status;
-  return Reliable(evidence) ? WithStatusWord(status, DELAY_STATUS_RELIABLE) : status;
+  m_reason = Why(evidence);
+  return m_reason == ReliableReason::Reliable ? WithStatusWord(status, DELAY_STATUS_RELIABLE) : status;
 }
 
 bool CReliableGate::NoteBlocks(bool weak, int64_t blockFirst, int64_t pauseSamples) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Vantrel/ReliableReason.h"
 #include "platform/wintypes.h"
 
 class CDelayBuffer;
@@ -62,6 +63,8 @@ class CDelayCompensation {
   // the asked range's buffers did not fit the memory free then: a later
   // set-up plans again rather than keep a passing shortage.
   virtual bool RangeNarrowedForMemory() const { return false; }
+  // Why the last frame handed out is reliable or not.
+  virtual ReliableReason LastFrameReason() const { return ReliableReason::NoDelayInForce; }
   // Calls `hook` after every block the start-up search and level
   // measurement read on file inputs; a null hook is not called.
   virtual void SetStartProgress(StartProgressHook /*hook*/, void* /*context*/) {}

@@ -260,6 +260,57 @@ TEST(ReliableGate, EveryItemOfEvidenceIsNeeded) {
   }
 }
 
+// Each frame says why: the first condition its evidence fails, and the
+// gate's Reason after Decide.
+TEST(ReliableGate, WhyNamesTheFirstConditionThatFailed) {
+  const struct {
+    const char* name;
+    std::function<void(ReliableEvidence&)> change;
+    ReliableReason reason;
+  } cases[] = {
+      {"all evidence", [](ReliableEvidence&) {}, ReliableReason::Reliable},
+      {"padding", [](ReliableEvidence& e) { e.frame.realSamples = 500; }, ReliableReason::Padding},
+      {"padding before a pause",
+       [](ReliableEvidence& e) {
+         e.frame.realSamples = 500;
+         e.inPause = true;
+       },
+       ReliableReason::Padding},
+      {"in a pause", [](ReliableEvidence& e) { e.inPause = true; }, ReliableReason::InPause},
+      {"a tail only", [](ReliableEvidence& e) { e.frame.tailOnly = true; }, ReliableReason::OwnSamplesUnsure},
+      {"a weak peak", [](ReliableEvidence& e) { e.frame.quality = 40; }, ReliableReason::WeakPeak},
+      {"nothing confirmed", [](ReliableEvidence& e) { e.confirmation.by = ConfirmedBy::Nobody; },
+       ReliableReason::NoDelayConfirmed},
+      {"awaiting a re-check", [](ReliableEvidence& e) { e.confirmation.awaitsRecheck = true; },
+       ReliableReason::AwaitsRecheck},
+      {"beyond the range", [](ReliableEvidence& e) { e.confirmation.delay = e.frame.delay = 16001; },
+       ReliableReason::BeyondRange},
+      {"before the blocks",
+       [](ReliableEvidence& e) {
+         e.frame.samples = {9800, 10312};
+       },
+       ReliableReason::OutOfReach},
+      {"off the confirmed delay", [](ReliableEvidence& e) { e.frame.delay = 481; }, ReliableReason::OffConfirmedDelay},
+      {"placed only within 4", [](ReliableEvidence& e) { e.confirmation.precision = 4; }, ReliableReason::Imprecise},
+      {"blocks disagree", [](ReliableEvidence& e) { e.blocksSayOtherwise = true; }, ReliableReason::BlocksDisagree},
+  };
+  for (const auto& c : cases) {
+    ReliableEvidence e = Vouched();
+    c.change(e);
+    EXPECT_EQ(ReliableReasonName(CReliableGate::Why(e)), std::string(ReliableReasonName(c.reason))) << c.name;
+    CReliableGate gate;
+    gate.BeginFrame();
+    const int32_t status = gate.Decide(e, gate.Vouch(DELAY_STATUS_RELIABLE));
+    EXPECT_EQ(gate.Reason(), c.reason) << c.name;
+    EXPECT_EQ(StatusWord(status) == DELAY_STATUS_RELIABLE, c.reason == ReliableReason::Reliable) << c.name;
+  }
+  // A word no one vouched for: no delay in force.
+  CReliableGate gate;
+  gate.BeginFrame();
+  gate.Decide(Vouched(), DELAY_STATUS_CALCULATING);
+  EXPECT_EQ(gate.Reason(), ReliableReason::NoDelayInForce);
+}
+
 TEST(ReliableGate, DecideTurnsOnlyAVouchedWordReliableAndLeavesOtherWordsAlone) {
   CReliableGate gate;
   gate.BeginFrame();

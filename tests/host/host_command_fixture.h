@@ -24,7 +24,7 @@
 // The first row of the host's frame table.
 constexpr const char* kCsvHeader =
     "frame,delay_samples,delay_ms,status,status_name,quality,delay_valid,first_sample,time_s,channel_swap,"
-    "real_samples";
+    "real_samples,reason";
 
 // A row of the frame table.
 struct CsvRow {

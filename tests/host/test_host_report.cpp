@@ -118,8 +118,9 @@ TEST_F(HostReportTest, AChannelSwapRetryIsToldInTheSummaryAndOnEveryRow) {
   };
   for (const Case& c : {
            Case{"ref.wav crossed.wav", "Channels: the test's two channels are measured swapped", "used"},
-           Case{"ref.wav noisy.wav", "Channels: the search correlated below 90 %, so it ran again with the test's two "
-                                     "channels swapped; that did no better",
+           Case{"ref.wav noisy.wav",
+                "Channels: the search correlated below 90 %, so it ran again with the test's two "
+                "channels swapped; that did no better",
                 "tried_not_used"},
            Case{"mono_ref.wav mono_test.wav", nullptr, "not_tried"},
        }) {
@@ -135,8 +136,9 @@ TEST_F(HostReportTest, AChannelSwapRetryIsToldInTheSummaryAndOnEveryRow) {
     ASSERT_GT(rows.size(), 50u) << c.files;
     for (size_t k = 1; k < rows.size(); ++k) {
       const std::string& row = rows[k];
-      // channel_swap, before real_samples.
-      const std::string head = row.substr(0, row.rfind(','));
+      // channel_swap, before real_samples and reason.
+      std::string head = row.substr(0, row.rfind(','));
+      head = head.substr(0, head.rfind(','));
       ASSERT_EQ(head.substr(head.rfind(',') + 1), c.column) << c.files << ": " << row;
     }
   }

@@ -11,6 +11,7 @@
 
 #include "Vantrel/DelaySearchRange.h"
 #include "Vantrel/FrameData.h"
+#include "Vantrel/ReliableReason.h"
 #include "wavio/SoundFile.h"
 
 struct MeasurementRequest {
@@ -63,6 +64,7 @@ struct FrameLine {
   int32_t realSamples = 0;
   double refEnergy = 0.0;  // the front end's mean block energies (channel 0)
   double testEnergy = 0.0;
+  ReliableReason reason = ReliableReason::NoDelayInForce;  // why reliable or not
 };
 
 // Checks both files and settles the range. false with a one-line `error`
