@@ -13,21 +13,6 @@
 
 namespace {
 
-constexpr int kMaxLinks = 40;  // as the kernel allows in one path
-
-bool TrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
-
-// Puts the names of `path` in front of `names`, in their order.
-void PrependNames(const std::string& path, std::deque<std::string>* names) {
-  std::deque<std::string> parts;
-  for (size_t at = 0; at <= path.size();) {
-    const size_t end = std::min(path.find('/', at), path.size());
-    if (end > at) parts.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  names->insert(names->begin(), parts.begin(), parts.end());
-}
-
 std::string Joined(const std::string& folder, const std::string& name) {
   return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -44,7 +29,7 @@ class Walk {
     Hold(open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC), absolute ? "/" : "");
     if (m_folder < 0) return Failed(path, errno);
     std::deque<std::string> names;
-    PrependNames(path, &names);
+    PrependPathNames(path, &names);
     // The working folder itself is not judged: only a whole path can be steady.
     bool steady = absolute;
     int links = 0;
@@ -73,13 +58,13 @@ class Walk {
         char target[PATH_MAX];
         const ssize_t length = readlinkat(entry, "", target, sizeof target);
         close(entry);
-        if (++links > kMaxLinks || length <= 0 || size_t(length) >= sizeof target)
+        if (++links > kSteadyPathMaxLinks || length <= 0 || size_t(length) >= sizeof target)
           return Failed(path, length <= 0 ? errno : ELOOP);
         if (target[0] == '/') {
           Hold(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), "/");
           if (m_folder < 0) return Failed(path, errno);
         }
-        PrependNames(std::string(target, size_t(length)), &names);
+        PrependPathNames(std::string(target, size_t(length)), &names);
         continue;
       }
       if (!S_ISDIR(info.st_mode)) {

@@ -7,14 +7,9 @@
 #include <deque>
 #include <filesystem>
 
-namespace {
+bool TrustedOwner(uid_t owner) { return owner == geteuid() || owner == 0; }
 
-constexpr int kMaxLinks = 40;  // as the kernel allows in one path
-
-bool Trusted(uid_t owner) { return owner == geteuid() || owner == 0; }
-
-// Puts the names of `path` in front of `names`, in their order.
-void PrependNames(const std::string& path, std::deque<std::string>* names) {
+void PrependPathNames(const std::string& path, std::deque<std::string>* names) {
   std::deque<std::string> parts;
   for (size_t at = 0; at <= path.size();) {
     const size_t end = std::min(path.find('/', at), path.size());
@@ -24,6 +19,8 @@ void PrependNames(const std::string& path, std::deque<std::string>* names) {
   names->insert(names->begin(), parts.begin(), parts.end());
 }
 
+namespace {
+
 // SteadyPath. Each step's folder is a path without links, so it names one
 // folder for as long as the steps before it are steady.
 bool SteadyWalk(const std::string& folder) {
@@ -31,7 +28,7 @@ bool SteadyWalk(const std::string& folder) {
   const std::string whole = std::filesystem::absolute(folder, failed).string();
   if (failed) return false;
   std::deque<std::string> names;
-  PrependNames(whole, &names);
+  PrependPathNames(whole, &names);
   std::string at = "/";
   int links = 0;
   while (!names.empty()) {
@@ -56,9 +53,9 @@ bool SteadyWalk(const std::string& folder) {
     if (S_ISLNK(entry.st_mode)) {
       char target[PATH_MAX];
       const ssize_t length = readlink(next.c_str(), target, sizeof target);
-      if (++links > kMaxLinks || length <= 0 || size_t(length) >= sizeof target) return false;
+      if (++links > kSteadyPathMaxLinks || length <= 0 || size_t(length) >= sizeof target) return false;
       if (target[0] == '/') at.assign(1, '/');
-      PrependNames(std::string(target, size_t(length)), &names);
+      PrependPathNames(std::string(target, size_t(length)), &names);
       continue;
     }
     if (!S_ISDIR(entry.st_mode)) return names.empty();
@@ -70,9 +67,9 @@ bool SteadyWalk(const std::string& folder) {
 }  // namespace
 
 bool SteadyEntry(const struct stat& folder, const struct stat& entry) {
-  if (!Trusted(folder.st_uid)) return false;
+  if (!TrustedOwner(folder.st_uid)) return false;
   if ((folder.st_mode & 022) == 0) return true;
-  return (folder.st_mode & S_ISVTX) != 0 && Trusted(entry.st_uid);
+  return (folder.st_mode & S_ISVTX) != 0 && TrustedOwner(entry.st_uid);
 }
 
 bool SteadyPath(const std::string& path) { return SteadyWalk(path); }

@@ -7,7 +7,19 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <string>
+
+// How many links one walk follows, as the kernel allows in one path.
+constexpr int kSteadyPathMaxLinks = 40;
+
+// Whether `owner` is the user or root, the only owners trusted not to
+// replace what they own.
+bool TrustedOwner(uid_t owner);
+
+// Puts the names of `path` in front of `names`, in their order, so that a
+// link's target continues a walk where the link stood.
+void PrependPathNames(const std::string& path, std::deque<std::string>* names);
 
 // Whether nobody but the user and root can replace the entry `entry` of the
 // folder `folder` (both lstat'ed): the folder is theirs and closed to other
