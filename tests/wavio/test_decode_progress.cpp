@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_case_name.h"
 #include "support/temp_dir.h"
 #include "wavio/SoundFile.h"
 #include "wavio/WaveIO.h"
@@ -119,12 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, DecodeProgressTest,
                                            EncodingCase{"pcm16.au", SoundFileEncoding::Pcm16, "au", true},
                                            EncodingCase{"pcm16.flac", SoundFileEncoding::Pcm16, "flac", false},
                                            EncodingCase{"opus.ogg", SoundFileEncoding::Opus, "ogg", false}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (ch == '.') ch = '_';
-                           return name;
-                         });
+                         FileCaseName());
 
 TEST(DecodeProgress, TheRestOfAFileDecodesAfterTheReadsAndTellsWhetherItReachesTheEnd) {
   TempDir dir;

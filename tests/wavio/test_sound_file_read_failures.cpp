@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_case_name.h"
 #include "support/temp_dir.h"
 #include "wavio/SoundFile.h"
 #include "wavio/SoundFileReadSeam.h"
@@ -118,12 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, SoundFileReadFailure,
                                            EncodingCase{"g723.au", SoundFileEncoding::G723, "au", false},
                                            EncodingCase{"pcm16.flac", SoundFileEncoding::Pcm16, "flac", true},
                                            EncodingCase{"opus.ogg", SoundFileEncoding::Opus, "ogg", true}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (ch == '.') ch = '_';
-                           return name;
-                         });
+                         FileCaseName());
 
 // A file held by a lease is read through the lease's descriptor: its
 // reads fail alike.
