@@ -348,6 +348,10 @@ bool CMsystem::SearchSawRivalPeaks() const {
   return m_frontEnd.delayCompensation != nullptr && m_frontEnd.delayCompensation->SearchSawRivalPeaks();
 }
 
+bool CMsystem::SearchRivalInsideRange() const {
+  return m_frontEnd.delayCompensation != nullptr && m_frontEnd.delayCompensation->SearchRivalInsideRange();
+}
+
 ReliableReason CMsystem::LastFrameReason() const {
   return m_frontEnd.delayCompensation != nullptr ? m_frontEnd.delayCompensation->LastFrameReason()
                                                  : ReliableReason::NoDelayInForce;

@@ -215,6 +215,12 @@ class CMsystem : public CTalvoPluginOEMInterface {
   // one delay (a repeating signal): when no delay became reliable, the
   // delay is open rather than unfound.
   bool SearchSawRivalPeaks() const;
+  // The delay search since the last Go picked a delay beyond the range that
+  // a peak as strong at or inside the range matched (a signal that repeats
+  // a little further apart than the range, or within it): where no delay
+  // became reliable, the delay may lie inside the range, and is open
+  // rather than found beyond it.
+  bool SearchRivalInsideRange() const;
   // Without tracking: true, with where, when the one delay found at the
   // start stopped holding since the last Go (the frames from there say
   // uncertain).

@@ -49,6 +49,7 @@ class FRONT_END_INTERNAL CDelayCompensationImpl : public CDelayCompensation {
   int WaitForOutputs(int argument) override;
   int32_t* GetUsedInputs() override;
   bool SearchSawRivalPeaks() const override { return m_machine.Estimator().SawRivalPeaks(); }
+  bool SearchRivalInsideRange() const override { return m_machine.Estimator().RivalInsideRange(); }
   bool DelayMoved(DelayMoveSeen* move) const override;
   bool RangeNarrowedForMemory() const override { return m_rangeNarrowedForMemory; }
   ReliableReason LastFrameReason() const override { return m_lastReason; }

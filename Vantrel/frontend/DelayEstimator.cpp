@@ -55,6 +55,20 @@ bool LookAlikesEitherSideIn(CCorrelatorSet& set, const CORRRESULT& pick) {
   return set.BestApartFrom(pick.delay, apart, 1) >= margin && set.BestApartFrom(pick.delay, apart, -1) >= margin;
 }
 
+// A pick beyond the range whose peak a delay at or inside the range's edge
+// on its side matches within the near-tie margin: a signal that repeats
+// (a click every 500 ms, a loop just longer than the range) peaks as high
+// a period nearer 0, where its delay may lie. A voice beyond a narrow
+// range has look-alikes a pitch period off too, but a pitch that moves
+// leaves them tens of points below its own peak.
+bool RivalInsideRangeOf(CCorrelatorSet& set, const CORRRESULT& pick, int64_t maxDelay) {
+  const int64_t size = std::abs(int64_t(pick.delay));
+  const int32_t apart = int32_t(std::max<int64_t>(size - maxDelay - 1, CDelayConfirmation::kDriftStep));
+  const int towardRange = pick.delay > 0 ? -1 : 1;
+  const double rival = set.BestApartFrom(pick.delay, apart, towardRange);
+  return rival >= std::fabs(double(pick.quality)) - CDelayEstimator::kNearTiePoints;
+}
+
 }  // namespace
 
 int CDelayEstimator::InitSearch(uint32_t block, uint32_t window, uint32_t frame) {
@@ -87,6 +101,9 @@ bool CDelayEstimator::Search(const EstimationBlocks& blocks, bool anySign, int64
   // The search reaches past the asked range so that a delay out there is
   // seen for what it is instead of as a look-alike inside the range.
   if (std::abs(int64_t(m_result->delay)) > maxDelay) {
+    // For the run: with the tracker, the frames keep the start-up search's
+    // pick while later picks wander among the look-alikes.
+    if (!m_rivalInsideRange) m_rivalInsideRange = RivalInsideRangeOf(m_searchSet, *m_result, maxDelay);
     m_result->flags = (m_result->flags & ~CORR_STRONG_PEAK) | CORR_BEYOND_RANGE;
     VANTREL_TRACE(TRACE_ORDINARY,
                   "CDelayCompensationImpl::DetermineDelay(), WARNING: delay %ld beyond the range of %lld\n",

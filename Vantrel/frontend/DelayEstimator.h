@@ -93,6 +93,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_result = nullptr;
     m_sawRivalPeaks = false;
     m_sawLookAlikes = false;
+    m_rivalInsideRange = false;
     m_pauseEnd = -1;
     m_toldApart = false;
     m_refFloor.Clear();
@@ -301,6 +302,12 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // Such a pick had look-alikes on both sides of its delay (a held vowel):
   // its blocks could not tell the delay from a pitch period either way.
   bool SawLookAlikes() const { return m_sawLookAlikes; }
+  // A search pick of this run lay beyond the range, and a peak within the
+  // near-tie margin of it lay at or inside the range's edge on its side
+  // (a metronome, a loop a little longer than the range): the delay may
+  // lie inside the range, and the pick is one of a repeating signal's
+  // look-alikes rather than a delay found beyond it.
+  bool RivalInsideRange() const { return m_rivalInsideRange; }
   bool RecheckRan() const { return m_recheckRan; }
   // A correlator set's transform failed since the run began: no delay it
   // gives stands.
@@ -450,6 +457,7 @@ class FRONT_END_INTERNAL CDelayEstimator {
   bool m_recheckRan = false;
   bool m_sawRivalPeaks = false;
   bool m_sawLookAlikes = false;
+  bool m_rivalInsideRange = false;
   bool m_recheckWeak = false;
   bool m_newestDisagrees = false;
   double m_tailEnergy = -1.0;  // the test's energy in the last frame of a tail, or of both (-1: none)

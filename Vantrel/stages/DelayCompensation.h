@@ -56,6 +56,9 @@ class CDelayCompensation {
   virtual int32_t* GetUsedInputs() = 0;
   // The search of the last Start saw strong peaks at more than one delay.
   virtual bool SearchSawRivalPeaks() const { return false; }
+  // A search pick since the last Start lay beyond the range, and a peak as
+  // strong at or inside the range matched it: the delay may lie inside it.
+  virtual bool SearchRivalInsideRange() const { return false; }
   // Without tracking: true, with where, when the delay found at the start
   // stopped holding in this run.
   virtual bool DelayMoved(DelayMoveSeen* /*move*/) const { return false; }

@@ -266,6 +266,7 @@ bool RunFileMeasurement(const MeasurementRequest& request, const MeasurementPlan
     return false;
   for (int input = 0; input < 2; ++input) findings->nonFiniteSamples[input] = system->NonFiniteInputSamples(input);
   findings->rivalPeaks = system->SearchSawRivalPeaks();
+  findings->rivalInsideRange = system->SearchRivalInsideRange();
   findings->delayMoved = system->DelayMoved(&findings->move);
   // No Reset: the system is destroyed here, and a Reset would first zero
   // its delay rings (1-4 MB) for a run that never comes.

@@ -79,6 +79,9 @@ struct RunFindings {
   int64_t nonFiniteSamples[2] = {};
   // The search saw peaks as strong at more than one delay: the signal repeats.
   bool rivalPeaks = false;
+  // The search picked a delay beyond the range that a peak at or inside
+  // the range matched: the delay may lie inside it.
+  bool rivalInsideRange = false;
   // Without --track: the delay found at the start stopped holding.
   bool delayMoved = false;
   DelayMoveSeen move;

@@ -127,10 +127,13 @@ void RunReport::PrintLengths() const {
                refLonger ? "reference" : "test");
 }
 
-void RunReport::PrintNoDelay(const std::string& noCorrelation, bool rivalPeaks) const {
+void RunReport::PrintNoDelay(const std::string& noCorrelation, bool rivalPeaks, bool rivalInsideRange) const {
   const MeasurementPlan& p = m_plan;
-  const bool beyondRange =
-      std::abs(int64_t(m_last.delaySamples)) > p.maxDelaySamples && std::abs(m_last.quality) > kStrongQuality;
+  // A peak as strong inside the range makes the one beyond it a look-alike
+  // of a repeating signal whose delay may lie inside: the delay is open.
+  const bool beyondRange = std::abs(int64_t(m_last.delaySamples)) > p.maxDelaySamples &&
+                           std::abs(m_last.quality) > kStrongQuality && !rivalInsideRange;
+  rivalPeaks = rivalPeaks || rivalInsideRange;
   if (p.lengthFrames < p.searchSamples)
     std::fprintf(m_out,
                  "No reliable delay found: the files are too short to search (%lld samples needed, %lld there).\n",
@@ -179,9 +182,9 @@ void RunReport::PrintMove(const DelayMoveSeen& move) const {
                  move.beyond ? "beyond " : "", move.toDelay, when);
 }
 
-void RunReport::PrintSummary(bool levelAlign, const std::string& noCorrelation, bool rivalPeaks,
-                             const DelayMoveSeen* moved) const {
+void RunReport::PrintSummary(bool levelAlign, const std::string& noCorrelation, const RunFindings& findings) const {
   const MeasurementPlan& p = m_plan;
+  const DelayMoveSeen* moved = findings.delayMoved ? &findings.move : nullptr;
   const std::string channels = p.fileChannels > p.channels
                                    ? std::to_string(p.channels) + " of " + std::to_string(p.fileChannels)
                                    : std::to_string(p.channels);
@@ -196,7 +199,8 @@ void RunReport::PrintSummary(bool levelAlign, const std::string& noCorrelation, 
     // Where the delay moved, that is why: rivals the search saw on the way
     // (a drift across 0 shows on both of its sides) do not make the
     // signal a repeating one.
-    PrintNoDelay(noCorrelation, rivalPeaks && moved == nullptr);
+    PrintNoDelay(noCorrelation, findings.rivalPeaks && moved == nullptr,
+                 findings.rivalInsideRange && moved == nullptr);
   } else {
     auto most = m_reliableDelays.begin();
     for (auto it = m_reliableDelays.begin(); it != m_reliableDelays.end(); ++it)

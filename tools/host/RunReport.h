@@ -29,10 +29,9 @@ class RunReport {
   bool NoneReliable() const;
   // `noCorrelation`: why the signals do not correlate, or why a clear peak
   // had too little data (a side too quiet for the search), when known;
-  // `rivalPeaks`: the search saw peaks as strong at more than one delay;
-  // `moved`: where the delay found at the start stopped holding, or null.
-  void PrintSummary(bool levelAlign, const std::string& noCorrelation, bool rivalPeaks,
-                    const DelayMoveSeen* moved = nullptr) const;
+  // `findings`: the search's rival peaks, and where the delay found at the
+  // start stopped holding.
+  void PrintSummary(bool levelAlign, const std::string& noCorrelation, const RunFindings& findings) const;
 
  private:
   void PrintRun() const;
@@ -42,8 +41,9 @@ class RunReport {
   void PrintLengths() const;
   // Why no frame was reliable: the files too short, a clear delay beyond the
   // range, no correlation (and the levels that explain it), a repeating
-  // signal, or the last estimate.
-  void PrintNoDelay(const std::string& noCorrelation, bool rivalPeaks) const;
+  // signal, or the last estimate. `rivalInsideRange`: the last estimate lies
+  // beyond the range, and a peak as strong inside it.
+  void PrintNoDelay(const std::string& noCorrelation, bool rivalPeaks, bool rivalInsideRange) const;
   // Where the one delay of a run without --track stopped holding, and what
   // the correlation found there.
   void PrintMove(const DelayMoveSeen& move) const;
