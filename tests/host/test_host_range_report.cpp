@@ -3,6 +3,7 @@
 // the summary name that one range.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 #include <string>
 
@@ -49,6 +50,49 @@ TEST_F(HostRangeReportTest, SpeechBeyondANarrowRangeIsReportedBeyondItNotAsRepea
       << run.out;
   EXPECT_NE(run.out.find("beyond the asked +-20 ms."), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("repeats"), std::string::npos) << run.out;
+}
+
+TEST_F(HostRangeReportTest, ARepeatingSignalWhosePickLiesBeyondTheRangeIsOpenNotBeyond) {
+  // Noise looped every 1.05 s, the test 950 ms late, and a click every
+  // 500 ms, the test 375 ms late, against +-1000 ms; each side with its own
+  // noise, so that the look-alikes a period apart tie only within it. With
+  // these draws the search ends on one beyond the range (-1150 ms,
+  // -1125 ms): the delay may lie inside the range, so it is open.
+  constexpr int kRate = 16000, kSeconds = 12;
+  constexpr size_t kLength = size_t(kSeconds) * kRate;
+  const std::vector<float> loop = IntegerNoise(size_t(1.05 * kRate), 9, 3000.0);
+  std::vector<float> looped(kLength + kRate), clicks(kLength + kRate, 0.0f);
+  for (size_t n = 0; n < looped.size(); ++n) looped[n] = loop[n % loop.size()];
+  for (size_t n = 0; n < clicks.size(); ++n)
+    if (n % (kRate / 2) < 128) clicks[n] = std::round(20000.0f * std::exp(-float(n % (kRate / 2)) / 24.0f));
+  struct Case {
+    const char* name;
+    const std::vector<float>& source;
+    int lag;
+    double noise;   // rms of each side's own noise, in 16-bit units
+    unsigned seed;  // of the reference's noise; the test's is the next
+  };
+  for (const Case& c : {Case{"loop", looped, 950 * kRate / 1000, 180.0, 4},
+                        Case{"clicks", clicks, 375 * kRate / 1000, 30.0, 4}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> refNoise = IntegerNoise(kLength, c.seed, c.noise);
+    const std::vector<float> testNoise = IntegerNoise(kLength, c.seed + 1, c.noise);
+    std::vector<float> ref(kLength), test(kLength);
+    for (size_t n = 0; n < kLength; ++n) {
+      ref[n] = c.source[size_t(kRate) + n] + refNoise[n];
+      test[n] = std::round(0.7f * c.source[size_t(kRate) + n - size_t(c.lag)]) + testNoise[n];
+    }
+    Write("ref.wav", ref, 1, kRate);
+    Write("test.wav", test, 1, kRate);
+    const HostRun run = Run("--max-delay-ms 1000 ref.wav test.wav");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("No reliable delay found: the signal repeats, and the search saw peaks as strong at more "
+                           "than one delay, so the delay is open.\n"),
+              std::string::npos)
+        << run.out;
+    for (const char* claim : {"beyond", "Delay found", "last estimate"})
+      EXPECT_EQ(run.out.find(claim), std::string::npos) << claim << "\n" << run.out;
+  }
 }
 
 TEST_F(HostRangeReportTest, TheNarrowingNoteNamesTheLimitTheMeasurementApplies) {
