@@ -73,6 +73,15 @@ struct FrameStep {
   bool unsnapTaken = false;  // the unsnap request was served
 };
 
+// Where the stretch after the search moved its pick (SearchSettle.h): from
+// the search's own delay to the one the stretch peaked at, whose aligned
+// samples end at `end`; from == to where it stood.
+struct SearchSettled {
+  int32_t from = 0;
+  int32_t to = 0;
+  int64_t end = 0;
+};
+
 // A start-up search run's result, kept while another run tries to do better.
 struct SearchRecord {
   int32_t delay = 0;
@@ -81,6 +90,7 @@ struct SearchRecord {
   bool confirmed = false;
   SampleSpan blocks;
   DelayMove left;  // see CDelayStateMachine::SearchDelayLeft
+  SearchSettled settled;
 };
 
 class FRONT_END_INTERNAL CDelayStateMachine {
@@ -93,8 +103,13 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // Sets the delay check up for the settings: false when memory runs out
   // (noted). Without the tracker it says where the one delay stops holding.
   bool PrepareCheck() { return m_check.Configure(m_settings.searchBlock, m_settings.sampleRate); }
-  // Where the check found the one delay moved, without the tracker.
-  const DelayMove& CheckedMove() const { return m_searchDelaySet ? m_noMove : m_check.Move(); }
+  // Where the check found the one delay moved, without the tracker. Where
+  // the stretch after the search moved the pick and the check, before that
+  // stretch ended, found the delay back toward the search's own, the pick
+  // followed a step inside the stretch: the delay was the search's own at
+  // the start and the settled one by the stretch's end, the other way
+  // round from what the check saw.
+  DelayMove CheckedMove() const;
   // The stretch after the search found the delay gone from its pick
   // (SearchSettle.h): without the tracker no frame is reliable at it, and
   // the check has failed from the start with `move`; with it, the search's
@@ -136,7 +151,8 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   void RestoreSearch(const SearchRecord& record);
   // The search's pick moves to a delay a longer stretch of the signals
   // peaks at, with the pick's quality; the search confirmed that delay.
-  void SettleSearchAt(int32_t delay);
+  // `stretchEnd`: where the stretch's aligned samples end.
+  void SettleSearchAt(int32_t delay, int64_t stretchEnd);
   // The search ended without confirming a delay: the best it found stands, uncertain.
   void EndSearchUnconfirmed();
   // Marks above the status word, which every frame carries.
@@ -236,6 +252,7 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   CReliableGate m_gate;
   CDelayCheck m_check;
   DelayMove m_searchLeft;
+  SearchSettled m_settled;
   // Tracked, the check serves as the search delay's witness once that
   // delay is set (and says nothing of a move: the tracker follows it).
   CheckedDelay m_searchDelay;
@@ -248,5 +265,4 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   // The delay the last tracked frame carried, once one has.
   bool m_lastFrameDelayKnown = false;
   int m_lastFrameDelay = 0;
-  DelayMove m_noMove;
 };

@@ -11,6 +11,7 @@ void CDelayStateMachine::NewRun() {
   m_confirmation.Clear();
   m_check.Clear();
   m_searchLeft = DelayMove{};
+  m_settled = SearchSettled{};
   m_searchDelaySet = false;
   m_searchDelayHeld = false;
   m_searchDelayPaired = false;
@@ -29,6 +30,7 @@ void CDelayStateMachine::RestartSearch() {
   m_estimator.RestartSearch();
   m_confirmation.Unconfirm();
   m_searchLeft = DelayMove{};
+  m_settled = SearchSettled{};
 }
 
 SearchRecord CDelayStateMachine::SaveSearch() const {
@@ -40,6 +42,7 @@ SearchRecord CDelayStateMachine::SaveSearch() const {
   record.confirmed = m_confirmation.Confirmed() && m_confirmation.Delay() == result.delay;
   record.blocks = m_confirmation.Evidence().blocks;
   record.left = m_searchLeft;
+  record.settled = m_settled;
   return record;
 }
 
@@ -51,9 +54,12 @@ void CDelayStateMachine::RestoreSearch(const SearchRecord& record) {
   else
     m_confirmation.Unconfirm();
   SearchDelayLeft(record.left);
+  m_settled = record.settled;
 }
 
-void CDelayStateMachine::SettleSearchAt(int32_t delay) {
+void CDelayStateMachine::SettleSearchAt(int32_t delay, int64_t stretchEnd) {
+  const CORRRESULT* pick = m_estimator.Result();
+  m_settled = SearchSettled{pick != nullptr ? pick->delay : delay, delay, stretchEnd};
   m_estimator.FollowDelay(delay);
   TakeResult(true);
   const SampleSpan blocks = m_confirmation.Evidence().blocks;
@@ -61,6 +67,21 @@ void CDelayStateMachine::SettleSearchAt(int32_t delay) {
   // no drift from which to judge the step to this delay.
   m_confirmation.Clear();
   m_confirmation.Confirm(delay, m_estimator.Result()->quality, ConfirmedBy::Search, blocks);
+}
+
+DelayMove CDelayStateMachine::CheckedMove() const {
+  if (m_searchDelaySet) return DelayMove{};
+  DelayMove move = m_check.Move();
+  const int32_t settledBy = m_settled.to - m_settled.from;
+  const bool backTowardSearch = (move.to - move.from) * int64_t(settledBy) < 0;
+  if (move.moved && !move.collapsed && settledBy != 0 && move.from == m_settled.to && move.at <= m_settled.end &&
+      backTowardSearch) {
+    move.from = m_settled.from;
+    move.to = m_settled.to;
+    move.beyond = false;
+    move.at = m_settled.end;
+  }
+  return move;
 }
 
 void CDelayStateMachine::EndSearchUnconfirmed() {

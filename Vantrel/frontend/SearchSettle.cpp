@@ -1,5 +1,6 @@
 #include "Vantrel/frontend/SearchSettle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -154,5 +155,5 @@ void SettleSearchDelay(CDelayStateMachine& machine, int sampleRate, const Settle
   if (!inside || best == 0 || halves[0].Best(sign, true, kSettleReach) != best ||
       halves[1].Best(sign, true, kSettleReach) != best)
     return;
-  machine.SettleSearchAt(delay + best);
+  machine.SettleSearchAt(delay + best, std::max(halfEnd[0], halfEnd[1]));
 }

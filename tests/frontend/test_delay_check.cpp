@@ -701,6 +701,36 @@ TEST(DelayCheckFiles, AStepBeforeTheSearchsBlocksLeavesTheDelayFromThemOnReliabl
   }
 }
 
+TEST(DelayCheckFiles, AStepInTheStretchAfterTheSearchIsAMoveFromTheSearchsDelayToTheSettledOne) {
+  // Noise, the test 300 samples late, then 303 from 3.5 s (test count):
+  // the search's blocks end before the step and find 300; the stretch
+  // read after them, most of it past the step, settles the pick on 303;
+  // the first look, over the search's own blocks, finds 300 again. The
+  // delay moved from 300 to 303 within that stretch, not back.
+  const int rate = 16000;
+  const int64_t step = int64_t(3.5 * rate);
+  const std::vector<float> x = IntegerNoise(size_t(rate) * 12, 5, 3000.0);
+  FilePair pair;
+  pair.rate = rate;
+  pair.reference = x;
+  pair.test.assign(x.size(), 0.0f);
+  for (int64_t n = 0; n < int64_t(x.size()); ++n) {
+    const int64_t m = n - (n < step ? 300 : 303);
+    if (m >= 0) pair.test[size_t(n)] = x[size_t(m)];
+  }
+  const MeasurementOutcome outcome =
+      MeasureFiles(pair, [](SYSPARA& sys) { sys.delayPara.maxDelayFileMs = 1000; }, false, 512);
+  ASSERT_NE(outcome.goResult, 0);
+  ASSERT_TRUE(outcome.delayMoved);
+  EXPECT_FALSE(outcome.move.collapsed);
+  EXPECT_EQ(outcome.move.fromDelay, 300);
+  EXPECT_EQ(outcome.move.toDelay, 303);
+  EXPECT_FALSE(outcome.move.beyond);
+  // By the end of the stretch: after the step, and within the settle's span of it.
+  EXPECT_GE(outcome.move.atSample, step - 300);
+  EXPECT_LE(outcome.move.atSample, step + int64_t(kSettleSeconds * rate));
+}
+
 TEST(DelayCheckFiles, ATestDropoutIsUncertainAndTheDelayHoldsAgainOnceALookAfterItDoes) {
   // Packet loss silences the test for 0.3 s at an unchanged delay: the
   // frames there pair words with silence; a look after it finds the delay.

@@ -77,6 +77,15 @@ TEST_F(HostCommandTest, WithoutTrackingTheSummarySaysWhereTheDelayMoved) {
   WritePair(300, "ref2.wav", "test2.wav", 12, kRate);
   const HostRun held = Run("ref2.wav test2.wav");
   EXPECT_EQ(held.out.find("moved"), std::string::npos) << held.out;
+  // A step at 3.5 s, in the stretch after the search's blocks that settles
+  // its pick on 303: the frames carry 303 and none is reliable at 300, so
+  // no move from 300 is shown, and none from 303 back to 300 either (the
+  // delay was 300 first).
+  for (size_t n = 0; n < length; ++n) test[n] = source[400 + n - (n < 56000 ? 300 : 303)];
+  Write("early.wav", test, 1, kRate);
+  const HostRun early = Run("ref.wav early.wav");
+  ASSERT_EQ(early.exitCode, 0) << early.err;
+  EXPECT_EQ(early.out.find("The delay moved"), std::string::npos) << early.out;
 }
 
 TEST_F(HostCommandTest, ADelayThatDriftsFromTheStartIsSaidToHaveMovedNotToBeOpen) {

@@ -46,6 +46,7 @@ void RunReport::Add(const FrameLine& line) {
   if ((line.status & 0xFFFF) == 1) {
     ++m_reliable;
     ++m_reliableDelays[line.delaySamples];
+    m_firstReliableSample.emplace(line.delaySamples, line.firstSample);
     if (line.quality < 0) ++m_reliableInverted;
   }
   m_last = line;
@@ -182,6 +183,12 @@ void RunReport::PrintMove(const DelayMoveSeen& move) const {
                  move.beyond ? "beyond " : "", move.toDelay, when);
 }
 
+bool RunReport::FramesShow(const DelayMoveSeen& move) const {
+  if (move.collapsed) return true;
+  const auto first = m_firstReliableSample.find(move.fromDelay);
+  return first != m_firstReliableSample.end() && first->second < move.atSample;
+}
+
 void RunReport::PrintSummary(bool levelAlign, const std::string& noCorrelation, const RunFindings& findings) const {
   const MeasurementPlan& p = m_plan;
   const DelayMoveSeen* moved = findings.delayMoved ? &findings.move : nullptr;
@@ -216,7 +223,7 @@ void RunReport::PrintSummary(bool levelAlign, const std::string& noCorrelation, 
       std::fprintf(m_out, "Polarity: the test is inverted (its reliable frames correlate negatively)\n");
   }
   m_stretches.PrintChanges(m_out);
-  if (moved != nullptr) PrintMove(*moved);
+  if (moved != nullptr && FramesShow(*moved)) PrintMove(*moved);
   PrintLengths();
   std::fprintf(m_out, "Reliable: %lld of %lld frames (%s %% of the %s)\n", static_cast<long long>(m_reliable),
                static_cast<long long>(m_frames), ShareText(m_reliable, m_frames).c_str(),

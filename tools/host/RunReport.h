@@ -47,6 +47,12 @@ class RunReport {
   // Where the one delay of a run without --track stopped holding, and what
   // the correlation found there.
   void PrintMove(const DelayMoveSeen& move) const;
+  // The frames show the move: a frame carried its delay reliably before it.
+  // A move to a delay rests on frames that held the one it left; the
+  // library's move alone may name a delay at the start that no frame held
+  // (a search's pick settled on the samples after a step right after it).
+  // A collapse names no delay moved to, only the correlation measured.
+  bool FramesShow(const DelayMoveSeen& move) const;
 
   FILE* m_out;
   MeasurementPlan m_plan;
@@ -57,6 +63,7 @@ class RunReport {
   int64_t m_reliable = 0;
   int64_t m_reliableInverted = 0;               // reliable frames of negative quality
   std::map<int32_t, int64_t> m_reliableDelays;  // bounded by the search range
+  std::map<int32_t, int64_t> m_firstReliableSample;  // the same delays: their first reliable frame's sample
   FrameLine m_last;
   DelayStretches m_stretches;
 
