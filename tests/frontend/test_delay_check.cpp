@@ -718,8 +718,8 @@ TEST(DelayCheckFiles, AStepInTheStretchAfterTheSearchIsAMoveFromTheSearchsDelayT
     const int64_t m = n - (n < step ? 300 : 303);
     if (m >= 0) pair.test[size_t(n)] = x[size_t(m)];
   }
-  const MeasurementOutcome outcome =
-      MeasureFiles(pair, [](SYSPARA& sys) { sys.delayPara.maxDelayFileMs = 1000; }, false, 512);
+  const MeasurementOutcome outcome = MeasureFiles(
+      pair, [](SYSPARA& sys) { sys.delayPara.maxDelayFileMs = 1000; }, false, 512);
   ASSERT_NE(outcome.goResult, 0);
   ASSERT_TRUE(outcome.delayMoved);
   EXPECT_FALSE(outcome.move.collapsed);

@@ -72,8 +72,8 @@ TEST_F(HostRangeReportTest, ARepeatingSignalWhosePickLiesBeyondTheRangeIsOpenNot
     double noise;   // rms of each side's own noise, in 16-bit units
     unsigned seed;  // of the reference's noise; the test's is the next
   };
-  for (const Case& c : {Case{"loop", looped, 950 * kRate / 1000, 180.0, 4},
-                        Case{"clicks", clicks, 375 * kRate / 1000, 30.0, 4}}) {
+  for (const Case& c :
+       {Case{"loop", looped, 950 * kRate / 1000, 180.0, 4}, Case{"clicks", clicks, 375 * kRate / 1000, 30.0, 4}}) {
     SCOPED_TRACE(c.name);
     const std::vector<float> refNoise = IntegerNoise(kLength, c.seed, c.noise);
     const std::vector<float> testNoise = IntegerNoise(kLength, c.seed + 1, c.noise);

@@ -206,8 +206,7 @@ void RunReport::PrintSummary(bool levelAlign, const std::string& noCorrelation, 
     // Where the delay moved, that is why: rivals the search saw on the way
     // (a drift across 0 shows on both of its sides) do not make the
     // signal a repeating one.
-    PrintNoDelay(noCorrelation, findings.rivalPeaks && moved == nullptr,
-                 findings.rivalInsideRange && moved == nullptr);
+    PrintNoDelay(noCorrelation, findings.rivalPeaks && moved == nullptr, findings.rivalInsideRange && moved == nullptr);
   } else {
     auto most = m_reliableDelays.begin();
     for (auto it = m_reliableDelays.begin(); it != m_reliableDelays.end(); ++it)
