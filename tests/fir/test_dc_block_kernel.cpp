@@ -2,13 +2,18 @@
 // state have the bits of the block-form steps written out plainly, at
 // lengths around the four-sample blocks, in place, from every phase (the
 // four lanes at one phase, and at mixed ones), with samples and states that
-// round; and a lane split between calls gives the bits of one call.
+// round; and a lane split between calls gives the bits of one call. The
+// four-lane path also runs on arrays against an inaccessible page and on
+// arrays carved in reverse order from one buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "primitives/fir/dc_block_kernels.h"
+#include "support/fenced_array.h"
 #include "support/variant_sets.h"
 #include "vector/vector_test_support.h"
 
@@ -75,6 +80,67 @@ TEST_P(DcBlockKernelTest, EveryLaneFollowsTheBlockFormSteps) {
           }
         }
       }
+    }
+  }
+}
+
+float Sample(int64_t i, int lane) { return float((i * 53 + lane * 7) % 31) * 777.7f - 12000.0f; }
+
+// Runs four lanes from phase `phase` over arrays given by `place` and
+// compares every output and state with the reference.
+template <class Place>
+void ExpectFourLanesMatch(int set, int64_t n, int32_t phase, Place place) {
+  std::vector<float> src[4], want[4];
+  SpkDcBlockLane lanes[4], expected[4];
+  for (int lane = 0; lane < 4; ++lane) {
+    for (int64_t i = 0; i < n; ++i) src[lane].push_back(Sample(i, lane));
+    want[lane].resize(size_t(n));
+    float* in = nullptr;
+    float* out = nullptr;
+    place(lane, src[lane], in, out);
+    lanes[lane] = {in, out, 0.9997382f, 0.99986911f, 5.5f * float(lane), 1.25f - float(lane), 0.5f, phase};
+    expected[lane] = lanes[lane];
+    Reference(expected[lane], src[lane], want[lane]);
+  }
+  kDcBlock[set](lanes, 4, n);
+  for (int lane = 0; lane < 4; ++lane) {
+    for (int64_t i = 0; i < n; ++i) ASSERT_EQ(Bits(lanes[lane].dst[i]), Bits(want[lane][i])) << lane << " " << i;
+    EXPECT_EQ(Bits(lanes[lane].blockState), Bits(expected[lane].blockState)) << lane;
+    EXPECT_EQ(Bits(lanes[lane].partial), Bits(expected[lane].partial)) << lane;
+  }
+}
+
+// Reads and writes stay inside every lane's arrays at the block tails.
+TEST_P(DcBlockKernelTest, FourLanesStayInsideFencedArrays) {
+  for (const Fence fence : kBothFences) {
+    for (int32_t phase : {0, 2}) {
+      for (int64_t n : {1, 4, 5, 6, 7, 8, 9, 14}) {
+        SCOPED_TRACE(testing::Message() << FenceName(fence) << ", phase " << phase << ", n " << n);
+        std::vector<std::unique_ptr<FencedArray<float>>> arrays;
+        ExpectFourLanesMatch(SetIndex(), n, phase, [&](int, const std::vector<float>& values, float*& in, float*& out) {
+          arrays.push_back(std::make_unique<FencedArray<float>>(values, fence));
+          in = arrays.back()->data();
+          arrays.push_back(std::make_unique<FencedArray<float>>(int64_t(values.size()), fence));
+          out = arrays.back()->data();
+        });
+      }
+    }
+  }
+}
+
+// Lanes whose arrays lie below lane 0's input, at odd float offsets, in
+// place and not: no lane's placement is favoured by its address order.
+TEST_P(DcBlockKernelTest, FourLanesAnywhereInMemory) {
+  for (bool inPlace : {false, true}) {
+    for (int64_t n : {12, 37}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << (inPlace ? " in place" : ""));
+      std::vector<float> arena(size_t(8 * (n + 3)), -1.0f);
+      ExpectFourLanesMatch(SetIndex(), n, 0, [&](int lane, const std::vector<float>& values, float*& in, float*& out) {
+        // Lane 0 at the top, every later lane lower, each one float off a vector boundary.
+        in = arena.data() + (7 - 2 * lane) * (n + 3) + 1;
+        out = inPlace ? in : arena.data() + (6 - 2 * lane) * (n + 3) + 3;
+        std::copy(values.begin(), values.end(), in);
+      });
     }
   }
 }
