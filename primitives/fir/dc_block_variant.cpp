@@ -41,8 +41,14 @@ void PlainLane(SpkDcBlockLane& l, int64_t from, int64_t n) {
 }
 
 #if SP_SET_HAS_F32_VECTORS
-// Four lanes at phase 0, whole blocks from `from`; returns where they stop.
-int64_t FourLaneBlocks(SpkDcBlockLane l[4], int64_t from, int64_t n) {
+// kLanes lanes at phase 0, whole blocks from `from`; returns where they
+// stop. The vector's four places hold lanes 0, 1, 2, 3 taken modulo
+// kLanes: fewer lanes fill the spare places with copies of themselves,
+// which cost no loads or stores of their own (one lane or two run 4 or 2
+// times faster than sample by sample).
+template <int kLanes>
+int64_t VectorBlocks(SpkDcBlockLane* lanes, int64_t from, int64_t n) {
+  const SpkDcBlockLane l[4] = {lanes[0], lanes[1 % kLanes], lanes[2 % kLanes], lanes[3 % kLanes]};
   float powers[4][4];
   for (int lane = 0; lane < 4; ++lane) Powers(l[lane].pole, powers[lane]);
   const f32x4 p = Lanes(l[0].pole, l[1].pole, l[2].pole, l[3].pole);
@@ -60,6 +66,17 @@ int64_t FourLaneBlocks(SpkDcBlockLane l[4], int64_t from, int64_t n) {
   const uintptr_t dst0 = gap(l[0].dst), dst1 = gap(l[1].dst), dst2 = gap(l[2].dst), dst3 = gap(l[3].dst);
   const auto in = [](uintptr_t at, uintptr_t g) { return reinterpret_cast<const float*>(at + g); };
   const auto out = [](uintptr_t at, uintptr_t g) { return reinterpret_cast<float*>(at + g); };
+  // Two samples of lanes a, b (or c, d) from `at` + offset.
+  const auto pairsAb = [&](uintptr_t at) { return LoadPairs(in(at, 0), in(at, src1)); };
+  const auto pairsCd = [&](uintptr_t at) { return kLanes <= 2 ? pairsAb(at) : LoadPairs(in(at, src2), in(at, src3)); };
+  // Samples 0-1 (or 2-3) of lanes a, b in the low and high half of one
+  // vector, and of c, d in another; the copies are not stored.
+  const auto store = [&](uintptr_t at, f32x4 ab, f32x4 cd) {
+    StoreLow2(out(at, dst0), ab);
+    if constexpr (kLanes >= 2) StoreHigh2(out(at, dst1), ab);
+    if constexpr (kLanes >= 3) StoreLow2(out(at, dst2), cd);
+    if constexpr (kLanes == 4) StoreHigh2(out(at, dst3), cd);
+  };
   const int64_t blocks = (n - from) / 4;
   const uintptr_t first = base + uintptr_t(from) * sizeof(float);
   const uintptr_t end = first + uintptr_t(blocks) * 4 * sizeof(float);
@@ -68,8 +85,8 @@ int64_t FourLaneBlocks(SpkDcBlockLane l[4], int64_t from, int64_t n) {
     // samples of two lanes a load, then one shuffle a vector; half-vector
     // loads and stores spare the register copies a 4x4 transposition of
     // whole rows needs (SSE's two-operand shuffles).
-    const f32x4 ab01 = LoadPairs(in(at, 0), in(at, src1)), cd01 = LoadPairs(in(at, src2), in(at, src3));
-    const f32x4 ab23 = LoadPairs(in(at, 0) + 2, in(at, src1) + 2), cd23 = LoadPairs(in(at, src2) + 2, in(at, src3) + 2);
+    const f32x4 ab01 = pairsAb(at), cd01 = pairsCd(at);
+    const f32x4 ab23 = pairsAb(at + 2 * sizeof(float)), cd23 = pairsCd(at + 2 * sizeof(float));
     const f32x4 x0 = EvenLanes(ab01, cd01), x1 = OddLanes(ab01, cd01);
     const f32x4 x2 = EvenLanes(ab23, cd23), x3 = OddLanes(ab23, cd23);
     const f32x4 s0 = Sub(x0, last);
@@ -82,24 +99,14 @@ int64_t FourLaneBlocks(SpkDcBlockLane l[4], int64_t from, int64_t n) {
     const f32x4 y2 = Mul(k, Add(s2, Mul(pk[2], state)));
     state = Add(s3, Mul(pk[3], state));
     const f32x4 y3 = Mul(k, state);
-    // Back to the lanes: samples 0-1 and 2-3 of lanes a, b in one vector
-    // each, and of c, d, stored a half at a time.
-    const f32x4 ab01y = InterleaveLow(y0, y1), cd01y = InterleaveHigh(y0, y1);
-    const f32x4 ab23y = InterleaveLow(y2, y3), cd23y = InterleaveHigh(y2, y3);
-    StoreLow2(out(at, dst0), ab01y);
-    StoreHigh2(out(at, dst1), ab01y);
-    StoreLow2(out(at, dst2), cd01y);
-    StoreHigh2(out(at, dst3), cd01y);
-    StoreLow2(out(at, dst0) + 2, ab23y);
-    StoreHigh2(out(at, dst1) + 2, ab23y);
-    StoreLow2(out(at, dst2) + 2, cd23y);
-    StoreHigh2(out(at, dst3) + 2, cd23y);
+    store(at, InterleaveLow(y0, y1), InterleaveHigh(y0, y1));
+    store(at + 2 * sizeof(float), InterleaveLow(y2, y3), InterleaveHigh(y2, y3));
   }
   const int64_t i = from + 4 * blocks;
-  for (int lane = 0; lane < 4; ++lane) {
-    l[lane].prevInput = Lane(last, lane);
-    l[lane].blockState = Lane(state, lane);
-    l[lane].partial = Lane(s3, lane);
+  for (int lane = 0; lane < kLanes; ++lane) {
+    lanes[lane].prevInput = Lane(last, lane);
+    lanes[lane].blockState = Lane(state, lane);
+    lanes[lane].partial = Lane(s3, lane);
   }
   return i;
 }
@@ -110,13 +117,16 @@ int64_t FourLaneBlocks(SpkDcBlockLane l[4], int64_t from, int64_t n) {
 void SP_V(spkDcBlockLanesF32)(SpkDcBlockLane* lanes, int32_t count, int64_t n) {
   int64_t from = 0;
 #if SP_SET_HAS_F32_VECTORS
-  bool together = count == 4;
+  bool together = count >= 1 && count <= 4;
   for (int lane = 1; lane < count; ++lane) together = together && lanes[lane].phase == lanes[0].phase;
   if (together) {
     // To the next block's start one sample at a time, then whole blocks.
     from = lanes[0].phase == 0 ? 0 : std::min<int64_t>(4 - lanes[0].phase, n);
-    for (int lane = 0; lane < 4; ++lane) PlainLane(lanes[lane], 0, from);
-    from = FourLaneBlocks(lanes, from, n);
+    for (int lane = 0; lane < count; ++lane) PlainLane(lanes[lane], 0, from);
+    from = count == 4   ? VectorBlocks<4>(lanes, from, n)
+           : count == 3 ? VectorBlocks<3>(lanes, from, n)
+           : count == 2 ? VectorBlocks<2>(lanes, from, n)
+                        : VectorBlocks<1>(lanes, from, n);
   }
 #endif
   for (int32_t lane = 0; lane < count; ++lane) PlainLane(lanes[lane], from, n);
