@@ -1,7 +1,7 @@
 // The block-form DC blocker of one variant set: the sets with float vectors
-// carry four lanes in one vector and take whole blocks of four samples at
-// a time, turned so that a vector holds one sample of every lane, so that a
-// block costs one multiply-add on the recurrence's chain.
+// carry up to four lanes in one vector and take whole blocks of four
+// samples at a time, turned so that a vector holds one sample of every
+// lane; a block then costs one multiply-add on the recurrence's chain.
 #include "primitives/fir/dc_block_kernels.h"
 
 #include <algorithm>
