@@ -13,6 +13,7 @@ namespace {
 
 int64_t I8ToF32Steps(const int8_t*, float*, int64_t) { return 0; }
 int64_t I16ToF32Steps(const int16_t*, float*, int64_t) { return 0; }
+int64_t I16MonoToF32Steps(const int16_t*, float*, int64_t) { return 0; }
 int64_t I32ToF32Steps(const int32_t*, float*, int64_t) { return 0; }
 int64_t I8ToI16Steps(const int8_t*, int16_t*, int64_t) { return 0; }
 int64_t I32ToF64Steps(const int32_t*, double*, int64_t) { return 0; }

@@ -144,6 +144,20 @@ inline void I16ToF32Eight(const int16_t* src, float* dst) {
   return i;
 }
 
+// One channel's samples for the channel kernel, whose calls take a block
+// (about a thousand samples): 64 a step, so that the loop's own count and
+// branch are a small part of the ten instructions eight samples cost, then
+// the sixteens and eights.
+int64_t I16MonoToF32Steps(const int16_t* src, float* dst, int64_t n) {
+  const int64_t i = WholeSteps<64>(n, [&](int64_t k) {
+    [&]<size_t... j>(std::index_sequence<j...>) {
+      (I16ToF32Eight(src + k + 8 * int64_t{j}, dst + k + 8 * int64_t{j}), ...);
+    }
+    (std::make_index_sequence<8>{});
+  });
+  return i + I16ToF32Steps(src + i, dst + i, n - i);
+}
+
 // Channel 0 or 1 of stereo int16 frames, four frames a vector: each frame
 // is one 32-bit lane, and its dot product with the weights (1, 0) or
 // (0, 1) is the wanted sample, sign-extended, in one instruction. 256
@@ -157,7 +171,8 @@ int64_t I16PairLaneToF32Steps(const int16_t* frames, int64_t channel, float* dst
   const i16x8 weights = channel == 0 ? SplatPairI16(1, 0) : SplatPairI16(0, 1);
   const auto four = [&](int64_t i) { StoreU(dst + i, I32ToF32(PairDotI16(LoadUByMovdqu(frames + 2 * i), weights))); };
   const auto fours = [&]<size_t kCount>(int64_t i, std::integral_constant<size_t, kCount>) {
-    [&]<size_t... k>(std::index_sequence<k...>) { (four(i + 4 * int64_t{k}), ...); }(std::make_index_sequence<kCount>{});
+    [&]<size_t... k>(std::index_sequence<k...>) { (four(i + 4 * int64_t{k}), ...); }
+    (std::make_index_sequence<kCount>{});
   };
   int64_t i = WholeSteps<256>(n, [&](int64_t at) { fours(at, std::integral_constant<size_t, 64>{}); });
   // The rest of a block that is not a whole number of steps (960 frames,
