@@ -234,10 +234,40 @@ bool CBlockCorrelator::ProcessEach(CBlockCorrelator* const correlators[], const 
       else
         transformed = false;
     }
-    CFftCorrelator::NormaliseIntoSums(lanes, members, first->m_windowLen, first->m_blockLen, normalise != 0);
+    CorrelationRuns* const runs = memberSources[0]->correlation != nullptr ? memberSources[0]->runs : nullptr;
+    if (runs == nullptr || members == 0) {
+      CFftCorrelator::NormaliseIntoSums(lanes, members, first->m_windowLen, first->m_blockLen, normalise != 0);
+    } else if (uint64_t taken = 0;
+               !NormaliseRuns(runs, lanes, members, first->m_windowLen, first->m_blockLen, normalise != 0, &taken)) {
+      // A failed first run took no lag: no member takes its block. A later
+      // one left the members' sums half moved on: their histories go, as
+      // no block of them could stand any longer. (Every run transforms
+      // alike, so that once the first went through the others do.)
+      transformed = false;
+      for (int m = 0; m < members && taken > 0; ++m) {
+        group[m]->m_sumsWritten = true;
+        group[m]->Clear();
+      }
+      continue;
+    }
     for (int m = 0; m < members; ++m) group[m]->Advance();
   }
   return transformed;
+}
+
+bool CBlockCorrelator::NormaliseRuns(CorrelationRuns* runs, const CFftCorrelator::Lane lanes[], int members,
+                                     uint32_t window, uint32_t blockLen, bool normalise, uint64_t* taken) {
+  CFftCorrelator::SumsNormaliser normaliser(lanes, members, window, blockLen, normalise);
+  uint64_t ready = 0;
+  while (ready < normaliser.Lags()) {
+    uint64_t now = ready;
+    if (!runs->Next(&now)) return false;
+    ready = std::max(ready, now);
+    normaliser.Through(ready);
+    *taken = normaliser.Taken();
+  }
+  normaliser.Finish();
+  return true;
 }
 
 uint32_t CBlockCorrelator::SpannedSamples() const {

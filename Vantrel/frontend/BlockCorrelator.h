@@ -52,6 +52,18 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   // then leaves the history and the sums as they were.
   bool Process(const float* aRing, int aEnd, const float* bRing, int bEnd, int ringLength, int normalise = 1);
 
+  // Correlations put together run by run elsewhere, the lowest lags first,
+  // in the rooms the sources give as their correlation.
+  class CorrelationRuns {
+   public:
+    // The next run in place: lags 0 .. *ready - 1 of every correlation
+    // asked for are in place from now on. False when a transform failed.
+    virtual bool Next(uint64_t* ready) = 0;
+
+   protected:
+    ~CorrelationRuns() = default;
+  };
+
   // The rings of one Process.
   struct Source {
     const float* aRing;
@@ -72,6 +84,10 @@ class FRONT_END_INTERNAL CBlockCorrelator {
     // When given, the unnormalised sums themselves (lag k at k, for the
     // lags 0 .. W - B), which then need no transform at all.
     const double* correlation = nullptr;
+    // When given with the correlation, what puts it in place run by run:
+    // each run is normalised while it is still in the cache. Two sources
+    // processed side by side share it.
+    CorrelationRuns* runs = nullptr;
   };
   // Process for each of `count` correlators with its source. Two of one
   // geometry normalise side by side, so that the latency of one's energy
@@ -135,6 +151,11 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   // The second: correlates, and says what the normalisation into the
   // sums needs; false when the transform failed.
   bool Transform(bool normalise, const Source& source, CFftCorrelator::Lane* lane);
+  // The normalisation of `members` lanes into their sums as `runs` puts
+  // their correlations in place; false when a run failed, with *taken the
+  // lags already put into the sums by then.
+  static bool NormaliseRuns(CorrelationRuns* runs, const CFftCorrelator::Lane lanes[], int members, uint32_t window,
+                            uint32_t blockLen, bool normalise, uint64_t* taken);
   // The last: counts the block and moves to the next slot.
   void Advance();
   // The samples the blocks in the history span.

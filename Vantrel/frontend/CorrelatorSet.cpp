@@ -169,16 +169,21 @@ bool CCorrelatorSet::UseFrameSums(const float* refRing, int refEnd, const float*
     }
   }
   // Correlator 0 takes a reference block against the test's window, 1 the
-  // other way round.
+  // other way round. Their correlations come in run by run as the
+  // correlators normalise them.
+  double* outs[2] = {};
   for (int f = 0; f < feeding; ++f) {
     const int signal = fed[f] == &m_correlators[0] ? 0 : 1;
     double* room = fed[f]->CorrelationRoom();
-    if (room == nullptr || !m_frameSums.Correlate(signal, room)) {
+    if (room == nullptr) {
       *failed = true;
       return true;
     }
+    outs[signal] = room;
     sources[f].correlation = room;
+    sources[f].runs = &m_frameRuns;
   }
+  if (feeding > 0 && !m_frameSums.BeginRuns(outs)) *failed = true;
   return true;
 }
 

@@ -225,25 +225,50 @@ bool CFrameSums::Seed(int blockSignal, const double* correlation) {
 }
 
 bool CFrameSums::Correlate(int blockSignal, double* out) {
-  if (m_slots == 0 || m_streamEnd < 0 || m_needsSeed || out == nullptr || blockSignal < 0 || blockSignal > 1)
-    return false;
+  if (blockSignal < 0 || blockSignal > 1) return false;
+  double* outs[2] = {};
+  outs[blockSignal] = out;
+  if (!BeginRuns(outs)) return false;
+  for (uint64_t ready = 0; ready < m_lags;)
+    if (!NextRun(&ready)) return false;
+  return true;
+}
+
+bool CFrameSums::BeginRuns(double* const outs[2]) {
+  m_runsLeft = 0;
+  if (m_slots == 0 || m_streamEnd < 0 || m_needsSeed || (outs[0] == nullptr && outs[1] == nullptr)) return false;
+  m_outs[0] = outs[0];
+  m_outs[1] = outs[1];
+  m_runsLeft = m_runs;
+  return true;
+}
+
+bool CFrameSums::NextRun(uint64_t* ready) {
+  if (m_runsLeft == 0) {
+    *ready = m_lags;
+    return true;
+  }
   const int64_t runLags = int64_t(m_stretchFrames - 1) * m_frame;
   const int64_t lastLag = int64_t(m_lags) - 1;
   // Entry r of run `run` holds lag r - runLags (run + 1) + (W - B): the top
   // run ends at the last lag, each lower one just below the one above. From
   // the lowest lags up, each run's inverse goes straight into place: what
   // it writes past its own lags the run above writes over.
-  for (uint32_t run = m_runs; run-- > 0;) {
-    const int64_t lagOfFirst = lastLag - runLags * (int64_t(run) + 1);
-    const double* const sums = Sums(blockSignal, run);
+  const uint32_t run = --m_runsLeft;
+  const int64_t lagOfFirst = lastLag - runLags * (int64_t(run) + 1);
+  const int64_t to = run == 0 ? runLags : runLags - 1;
+  for (int b = 0; b < 2; ++b) {
+    double* const out = m_outs[b];
+    if (out == nullptr) continue;
+    const double* const sums = Sums(b, run);
     if (lagOfFirst >= 0) {
       if (duvuvRealFftInvF64(m_handle, sums, out + lagOfFirst, m_order, 2) == 0) return false;
       continue;
     }
     if (duvuvRealFftInvF64(m_handle, sums, m_inverse, m_order, 2) == 0) return false;
     const int64_t from = -lagOfFirst;
-    const int64_t to = run == 0 ? runLags : runLags - 1;
     if (to >= from) std::memcpy(out, m_inverse + from, size_t(to - from + 1) * sizeof(double));
   }
+  *ready = uint64_t(std::max<int64_t>(0, lagOfFirst + to + 1));
   return true;
 }

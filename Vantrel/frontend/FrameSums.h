@@ -88,6 +88,13 @@ class FRONT_END_INTERNAL CFrameSums {
   // transform gives them (within rounding). out holds W values: those past
   // lag W - B are scratch. False when a transform failed.
   bool Correlate(int blockSignal, double* out);
+  // The same for the block signals whose `outs` are not null, a run of
+  // lags at a time from the lowest up, so that each run can be used while
+  // it is in the cache: after BeginRuns (false where Correlate could not
+  // start), each NextRun puts one more run in place, and the lags below
+  // *ready are then final. False when a transform failed.
+  bool BeginRuns(double* const outs[2]);
+  bool NextRun(uint64_t* ready);
 
  private:
   // The geometry for these sizes and the stretch slots it keeps; false
@@ -150,4 +157,6 @@ class FRONT_END_INTERNAL CFrameSums {
   bool m_needsSeed = false;  // this feed's sums wait for their seeds
   bool m_seeds[2] = {};      // which block signals' sums are seeded
   bool m_transformFailed = false;
+  double* m_outs[2] = {};   // of BeginRuns
+  uint32_t m_runsLeft = 0;  // runs NextRun has still to put in place
 };
