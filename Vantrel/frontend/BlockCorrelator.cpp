@@ -113,6 +113,7 @@ void CBlockCorrelator::Clear() {
   m_peakError = 0.0;
   m_peakLobe = 1;
   m_runsOf = nullptr;
+  m_latestStale = false;
 }
 
 void CBlockCorrelator::Free() {
@@ -138,6 +139,7 @@ void CBlockCorrelator::Free() {
   m_newSamples = nullptr;
   m_blocks = 0;
   m_sumsWritten = false;
+  m_latestStale = false;
 }
 
 bool CBlockCorrelator::Process(const float* aRing, int aEnd, const float* bRing, int bEnd, int ringLength,
@@ -194,14 +196,30 @@ bool CBlockCorrelator::Transform(bool normalise, const Source& source, CFftCorre
   lane.firstEnergy = normalise ? FirstStretchEnergy() : 0.0;
   lane.vector = SlotVector(m_slot);
   lane.sum = m_corrSum;
-  lane.latest = m_latest;
+  // The newest vector is placed as in the sums only when a search asks
+  // for it (NewestInPlace): most feeds never do.
+  lane.latest = nullptr;
   // The slot's vector leaves the sums as the new one enters.
   lane.replacing = uint32_t(m_blocks) == m_historySize;
   return true;
 }
 
+const float* CBlockCorrelator::NewestInPlace() {
+  if (m_latestStale && m_latest != nullptr && m_blocks > 0 && m_blockLen <= m_windowLen) {
+    // Lag k at entry (k + B) mod W: the lags below W - B do not wrap.
+    const float* const newest = SlotVector((m_slot + m_historySize - 1) % m_historySize);
+    const uint32_t lags = VectorLength();
+    const uint32_t straight = std::min(lags, m_windowLen - m_blockLen);
+    std::copy_n(newest, straight, m_latest + m_blockLen);
+    std::copy_n(newest + straight, lags - straight, m_latest + (m_blockLen + straight) % m_windowLen);
+  }
+  m_latestStale = false;
+  return m_latest;
+}
+
 void CBlockCorrelator::Advance() {
   m_sumsWritten = true;
+  m_latestStale = true;
   m_runsOf = nullptr;
   m_blocks = std::min<int32_t>(m_blocks + 1, int32_t(m_historySize));
   m_slot = (m_slot + 1) % m_historySize;
@@ -353,7 +371,7 @@ struct CBlockCorrelator::PeakSearch {
 int CBlockCorrelator::FindPeaks(bool absolute, bool wantMax, int32_t* pos, float* peak, int32_t* secondPos,
                                 float* secondPeak, const float** vector, int32_t* count, int relaxed,
                                 int32_t* equalPeaks) {
-  const float* v = relaxed != 0 ? m_latest : m_corrSum;
+  const float* v = relaxed != 0 ? NewestInPlace() : m_corrSum;
   const int32_t divisor = relaxed != 0 ? 1 : m_blocks;
   if (vector != nullptr) *vector = v;
   if (count != nullptr) *count = divisor;

@@ -156,6 +156,8 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   // lags already put into the sums by then.
   static bool NormaliseRuns(CorrelationRuns* runs, const CFftCorrelator::Lane lanes[], int members, uint32_t window,
                             uint32_t blockLen, bool normalise, uint64_t* taken);
+  // m_latest, holding the newest vector placed as in the sums.
+  const float* NewestInPlace();
   // The last: counts the block and moves to the next slot.
   void Advance();
   // The samples the blocks in the history span.
@@ -252,6 +254,8 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   float* m_vectors = nullptr;
   size_t m_vectorStride = 0;
   float* m_latest = nullptr;         // W, rotated
+  // m_latest does not hold the newest vector yet (NewestInPlace puts it there).
+  bool m_latestStale = false;
   float* m_corrSum = nullptr;        // W, rotated
   double* m_x = nullptr;             // W: the block, zero beyond B
   double* m_y = nullptr;             // W: the window
