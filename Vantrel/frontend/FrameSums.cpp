@@ -79,9 +79,11 @@ void CFrameSums::Free() {
   m_frames = m_stretches = m_sums = m_input = m_inverse = nullptr;
   m_stretchHeld = nullptr;
   m_streamEnd = -1;
+  m_unaddedRuns = 0;
 }
 
 void CFrameSums::Clear() {
+  m_unaddedRuns = 0;
   ForgetStretches();
   m_streamEnd = -1;
   m_needsSeed = false;
@@ -127,18 +129,39 @@ const double* CFrameSums::Stretch(int signal, int64_t q) {
 }
 
 bool CFrameSums::AddFrame(int64_t f, bool withLeaving) {
+  for (uint32_t run = 0; run < m_runs; ++run)
+    if (!AddFrameToRun(f, withLeaving, run)) return false;
+  return true;
+}
+
+bool CFrameSums::AddFrameToRun(int64_t f, bool withLeaving, uint32_t run) {
   // The frame that leaves as f enters: the block is m_blockFrames long.
   const int64_t leaving = f - int64_t(m_blockFrames);
   for (int b = 0; b < 2; ++b) {
     const double* const frame = FrameSpectrum(b, f);
     const double* const frameOut = withLeaving ? FrameSpectrum(b, leaving) : nullptr;
-    for (uint32_t run = 0; run < m_runs; ++run) {
-      const double* const stretch = Stretch(1 - b, StretchOf(f, run));
-      const double* const stretchOut = withLeaving ? Stretch(1 - b, StretchOf(leaving, run)) : nullptr;
-      if (stretch == nullptr || (withLeaving && stretchOut == nullptr)) return false;
-      MathlibSlideProductSumC64(Sums(b, run), frame, stretch, frameOut, stretchOut, int64_t(m_bins / 2));
-    }
+    const double* const stretch = Stretch(1 - b, StretchOf(f, run));
+    const double* const stretchOut = withLeaving ? Stretch(1 - b, StretchOf(leaving, run)) : nullptr;
+    if (stretch == nullptr || (withLeaving && stretchOut == nullptr)) return false;
+    MathlibSlideProductSumC64(Sums(b, run), frame, stretch, frameOut, stretchOut, int64_t(m_bins / 2));
   }
+  return true;
+}
+
+bool CFrameSums::TakeStretchesOf(int64_t f) {
+  const int64_t leaving = f - int64_t(m_blockFrames);
+  for (uint32_t run = 0; run < m_runs; ++run)
+    for (int signal = 0; signal < 2; ++signal)
+      if (Stretch(signal, StretchOf(f, run)) == nullptr || Stretch(signal, StretchOf(leaving, run)) == nullptr)
+        return false;
+  return true;
+}
+
+bool CFrameSums::AddPendingFrame() {
+  const uint32_t runs = m_unaddedRuns;
+  m_unaddedRuns = 0;
+  for (uint32_t run = 0; run < runs; ++run)
+    if (!AddFrameToRun(m_feed, true, run)) return false;
   return true;
 }
 
@@ -158,6 +181,9 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
     m_transformFailed = false;
     return false;
   }
+  // The last feed's frame goes into the sums first, where no correlation
+  // put it there.
+  if (!AddPendingFrame()) m_streamEnd = -1;
   const float* rings[2] = {refRing, testRing};
   const int ends[2] = {refEnd, testEnd};
   bool follows = m_streamEnd >= 0 && streamEnd == m_streamEnd + int64_t(m_frame) && ringLength == m_ringLength &&
@@ -183,10 +209,15 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
   } else {
     ++m_feed;
     taken = TakeFrame(m_feed);
-    if (m_feed % kFeedsBetweenRefreshes == 0)
+    if (m_feed % kFeedsBetweenRefreshes == 0) {
       taken = taken && AddUpOrSeed();
-    else
-      taken = taken && AddFrame(m_feed, true);
+    } else {
+      // Its products go into each run's sums as the run is turned back
+      // (NextRun), while the sums are in the cache; the stretches they
+      // reach are made now, so that no transform is left to fail then.
+      taken = taken && TakeStretchesOf(m_feed);
+      m_unaddedRuns = taken ? m_runs : 0;
+    }
   }
   if (!taken) m_streamEnd = -1;
   m_transformFailed = !taken;
@@ -237,6 +268,7 @@ bool CFrameSums::Correlate(int blockSignal, double* out) {
 bool CFrameSums::BeginRuns(double* const outs[2]) {
   m_runsLeft = 0;
   if (m_slots == 0 || m_streamEnd < 0 || m_needsSeed || (outs[0] == nullptr && outs[1] == nullptr)) return false;
+
   m_outs[0] = outs[0];
   m_outs[1] = outs[1];
   m_runsLeft = m_runs;
@@ -257,6 +289,16 @@ bool CFrameSums::NextRun(uint64_t* ready) {
   const uint32_t run = --m_runsLeft;
   const int64_t lagOfFirst = lastLag - runLags * (int64_t(run) + 1);
   const int64_t to = run == 0 ? runLags : runLags - 1;
+  if (run < m_unaddedRuns) {
+    // The runs come from the top index down: those below this one still
+    // want the products.
+    m_unaddedRuns = run;
+    if (!AddFrameToRun(m_feed, true, run)) {
+      m_unaddedRuns = 0;
+      m_streamEnd = -1;
+      return false;
+    }
+  }
   for (int b = 0; b < 2; ++b) {
     double* const out = m_outs[b];
     if (out == nullptr) continue;

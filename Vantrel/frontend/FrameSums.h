@@ -121,6 +121,14 @@ class FRONT_END_INTERNAL CFrameSums {
   // stretches its lags reach, and with withLeaving out of it those of the
   // frame that leaves the block as f enters; false when a transform failed.
   bool AddFrame(int64_t f, bool withLeaving);
+  // The same for one run.
+  bool AddFrameToRun(int64_t f, bool withLeaving, uint32_t run);
+  // Makes the stretches frame f and the frame that leaves as it enters
+  // reach (AddFrame with withLeaving); false when a transform failed.
+  bool TakeStretchesOf(int64_t f);
+  // The newest frame's products into the sums of every run not given them
+  // yet; false when a transform failed.
+  bool AddPendingFrame();
   // Every sum added up from its terms; false when a transform failed.
   bool AddUpSums();
   // Adds up every sum, or asks for seeds where the window is seeded.
@@ -159,4 +167,6 @@ class FRONT_END_INTERNAL CFrameSums {
   bool m_transformFailed = false;
   double* m_outs[2] = {};   // of BeginRuns
   uint32_t m_runsLeft = 0;  // runs NextRun has still to put in place
+  // Runs 0 .. m_unaddedRuns - 1 still want the newest frame's products.
+  uint32_t m_unaddedRuns = 0;
 };
