@@ -87,7 +87,8 @@ size_t CBlockCorrelator::CarveArrays(void* block) {
   m_vectors = carve.Take<float>(m_vectorStride * m_historySize);
   m_latest = carve.Take<float>(w);
   m_corrSum = carve.Take<float>(w);
-  m_y = carve.Take<double>(w);
+  // The window, and room for it to slide on (SlideWindow).
+  m_y = carve.Take<double>(w + WindowSlack());
   m_peakScratch = carve.Take<float>(w + 1);
   m_peakRuns = carve.Take<float>(w / kSpPeakRun + 2);
   m_newSamples = carve.Take<uint32_t>(m_historySize);
@@ -114,6 +115,7 @@ void CBlockCorrelator::Clear() {
   m_peakLobe = 1;
   m_runsOf = nullptr;
   m_latestStale = false;
+  m_slidEnd = -1;
 }
 
 void CBlockCorrelator::Free() {
@@ -140,6 +142,7 @@ void CBlockCorrelator::Free() {
   m_blocks = 0;
   m_sumsWritten = false;
   m_latestStale = false;
+  m_slidEnd = -1;
 }
 
 bool CBlockCorrelator::Process(const float* aRing, int aEnd, const float* bRing, int bEnd, int ringLength,
@@ -170,10 +173,46 @@ bool CBlockCorrelator::Begin(const Source& source) {
                      source.correlation == nullptr;
   m_blockIn = given ? source.blockSamples : m_x;
   m_windowIn = given ? source.windowSamples : m_y;
-  if (given) return true;
+  if (given) {
+    m_slidEnd = -1;
+    return true;
+  }
   CopyRingTail(source.aRing, source.aEnd, source.ringLength, m_blockLen, m_x);
+  if (source.correlation != nullptr && source.streamEnd >= 0) {
+    SlideWindow(source);
+    return true;
+  }
+  m_slidEnd = -1;
   CopyRingTail(source.bRing, source.bEnd, source.ringLength, m_windowLen, m_y);
   return true;
+}
+
+void CBlockCorrelator::SlideWindow(const Source& source) {
+  // The window the last feed widened, moved on by what the count did,
+  // holds all but its newest samples already: those alone are widened.
+  const int64_t moved = source.streamEnd - m_slidEnd;
+  const bool follows = m_slidEnd >= 0 && moved >= 0 && moved < int64_t(m_windowLen) && source.bRing == m_slidRing &&
+                       source.ringLength == m_slidRingLength &&
+                       (int64_t(m_slidRingEnd) + moved) % source.ringLength == source.bEnd;
+  if (!follows) {
+    m_slidStart = 0;
+    CopyRingTail(source.bRing, source.bEnd, source.ringLength, m_windowLen, m_y);
+  } else if (moved > 0) {
+    if (m_slidStart + size_t(moved) > WindowSlack()) {
+      // Out of slack: the samples kept go back to the start.
+      std::memmove(m_y, m_y + m_slidStart + moved, (m_windowLen - size_t(moved)) * sizeof(double));
+      m_slidStart = 0;
+    } else {
+      m_slidStart += size_t(moved);
+    }
+    CopyRingTail(source.bRing, source.bEnd, source.ringLength, uint32_t(moved),
+                 m_y + m_slidStart + (m_windowLen - size_t(moved)));
+  }
+  m_windowIn = m_y + m_slidStart;
+  m_slidEnd = source.streamEnd;
+  m_slidRing = source.bRing;
+  m_slidRingLength = source.ringLength;
+  m_slidRingEnd = source.bEnd;
 }
 
 double CBlockCorrelator::BlockEnergy() const { return duvuvDotF64(m_blockIn, m_blockIn, int32_t(m_blockLen)); }

@@ -107,6 +107,8 @@ int CCorrelatorSet::Feed(const float* refRing, int refEnd, double refEnergy, con
       noteFed(1);
     }
   }
+  // A window put together elsewhere slides on with the count.
+  for (int f = 0; f < feeding; ++f) sources[f].streamEnd = streamEnd;
   bool failed = false;
   if (!UseFrameSums(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding, &failed)) {
     UseBlockTransforms(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding);
