@@ -178,18 +178,22 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
       ringLength < int(m_lags - 1 + m_blockFrames * m_frame) || refEnd < 0 || refEnd > ringLength || testEnd < 0 ||
       testEnd > ringLength) {
     m_streamEnd = -1;
+    m_unaddedRuns = 0;
     m_transformFailed = false;
     return false;
   }
-  // The last feed's frame goes into the sums first, where no correlation
-  // put it there.
-  if (!AddPendingFrame()) m_streamEnd = -1;
   const float* rings[2] = {refRing, testRing};
   const int ends[2] = {refEnd, testEnd};
   bool follows = m_streamEnd >= 0 && streamEnd == m_streamEnd + int64_t(m_frame) && ringLength == m_ringLength &&
                  handle == m_handle;
   for (int s = 0; s < 2 && follows; ++s)
     follows = rings[s] == m_rings[s] && (int64_t(m_ends[s]) + m_frame) % ringLength == ends[s];
+  // The last feed's frame goes into the sums of the runs no correlation
+  // turned back (a chain that starts again adds up its sums anew).
+  if (!follows || !AddPendingFrame()) {
+    m_unaddedRuns = 0;
+    follows = false;
+  }
   for (int s = 0; s < 2; ++s) {
     m_rings[s] = rings[s];
     m_ends[s] = ends[s];
@@ -268,7 +272,6 @@ bool CFrameSums::Correlate(int blockSignal, double* out) {
 bool CFrameSums::BeginRuns(double* const outs[2]) {
   m_runsLeft = 0;
   if (m_slots == 0 || m_streamEnd < 0 || m_needsSeed || (outs[0] == nullptr && outs[1] == nullptr)) return false;
-
   m_outs[0] = outs[0];
   m_outs[1] = outs[1];
   m_runsLeft = m_runs;
