@@ -87,7 +87,8 @@ size_t CBlockCorrelator::CarveArrays(void* block) {
   m_vectors = carve.Take<float>(m_vectorStride * m_historySize);
   m_latest = carve.Take<float>(w);
   m_corrSum = carve.Take<float>(w);
-  m_y = carve.Take<double>(w);
+  // The window, and room for it to slide on (SlideWindow).
+  m_y = carve.Take<double>(w + WindowSlack());
   m_peakScratch = carve.Take<float>(w + 1);
   m_peakRuns = carve.Take<float>(w / kSpPeakRun + 2);
   m_newSamples = carve.Take<uint32_t>(m_historySize);
@@ -113,6 +114,8 @@ void CBlockCorrelator::Clear() {
   m_peakError = 0.0;
   m_peakLobe = 1;
   m_runsOf = nullptr;
+  m_latestStale = false;
+  m_slidEnd = -1;
 }
 
 void CBlockCorrelator::Free() {
@@ -138,6 +141,8 @@ void CBlockCorrelator::Free() {
   m_newSamples = nullptr;
   m_blocks = 0;
   m_sumsWritten = false;
+  m_latestStale = false;
+  m_slidEnd = -1;
 }
 
 bool CBlockCorrelator::Process(const float* aRing, int aEnd, const float* bRing, int bEnd, int ringLength,
@@ -168,10 +173,46 @@ bool CBlockCorrelator::Begin(const Source& source) {
                      source.correlation == nullptr;
   m_blockIn = given ? source.blockSamples : m_x;
   m_windowIn = given ? source.windowSamples : m_y;
-  if (given) return true;
+  if (given) {
+    m_slidEnd = -1;
+    return true;
+  }
   CopyRingTail(source.aRing, source.aEnd, source.ringLength, m_blockLen, m_x);
+  if (source.correlation != nullptr && source.streamEnd >= 0) {
+    SlideWindow(source);
+    return true;
+  }
+  m_slidEnd = -1;
   CopyRingTail(source.bRing, source.bEnd, source.ringLength, m_windowLen, m_y);
   return true;
+}
+
+void CBlockCorrelator::SlideWindow(const Source& source) {
+  // The window the last feed widened, moved on by what the count did,
+  // holds all but its newest samples already: those alone are widened.
+  const int64_t moved = source.streamEnd - m_slidEnd;
+  const bool follows = m_slidEnd >= 0 && moved >= 0 && moved < int64_t(m_windowLen) && source.bRing == m_slidRing &&
+                       source.ringLength == m_slidRingLength &&
+                       (int64_t(m_slidRingEnd) + moved) % source.ringLength == source.bEnd;
+  if (!follows) {
+    m_slidStart = 0;
+    CopyRingTail(source.bRing, source.bEnd, source.ringLength, m_windowLen, m_y);
+  } else if (moved > 0) {
+    if (m_slidStart + size_t(moved) > WindowSlack()) {
+      // Out of slack: the samples kept go back to the start.
+      std::memmove(m_y, m_y + m_slidStart + moved, (m_windowLen - size_t(moved)) * sizeof(double));
+      m_slidStart = 0;
+    } else {
+      m_slidStart += size_t(moved);
+    }
+    CopyRingTail(source.bRing, source.bEnd, source.ringLength, uint32_t(moved),
+                 m_y + m_slidStart + (m_windowLen - size_t(moved)));
+  }
+  m_windowIn = m_y + m_slidStart;
+  m_slidEnd = source.streamEnd;
+  m_slidRing = source.bRing;
+  m_slidRingLength = source.ringLength;
+  m_slidRingEnd = source.bEnd;
 }
 
 double CBlockCorrelator::BlockEnergy() const { return duvuvDotF64(m_blockIn, m_blockIn, int32_t(m_blockLen)); }
@@ -194,14 +235,30 @@ bool CBlockCorrelator::Transform(bool normalise, const Source& source, CFftCorre
   lane.firstEnergy = normalise ? FirstStretchEnergy() : 0.0;
   lane.vector = SlotVector(m_slot);
   lane.sum = m_corrSum;
-  lane.latest = m_latest;
+  // The newest vector is placed as in the sums only when a search asks
+  // for it (NewestInPlace): most feeds never do.
+  lane.latest = nullptr;
   // The slot's vector leaves the sums as the new one enters.
   lane.replacing = uint32_t(m_blocks) == m_historySize;
   return true;
 }
 
+const float* CBlockCorrelator::NewestInPlace() {
+  if (m_latestStale && m_latest != nullptr && m_blocks > 0 && m_blockLen <= m_windowLen) {
+    // Lag k at entry (k + B) mod W: the lags below W - B do not wrap.
+    const float* const newest = SlotVector((m_slot + m_historySize - 1) % m_historySize);
+    const uint32_t lags = VectorLength();
+    const uint32_t straight = std::min(lags, m_windowLen - m_blockLen);
+    std::copy_n(newest, straight, m_latest + m_blockLen);
+    std::copy_n(newest + straight, lags - straight, m_latest + (m_blockLen + straight) % m_windowLen);
+  }
+  m_latestStale = false;
+  return m_latest;
+}
+
 void CBlockCorrelator::Advance() {
   m_sumsWritten = true;
+  m_latestStale = true;
   m_runsOf = nullptr;
   m_blocks = std::min<int32_t>(m_blocks + 1, int32_t(m_historySize));
   m_slot = (m_slot + 1) % m_historySize;
@@ -234,10 +291,40 @@ bool CBlockCorrelator::ProcessEach(CBlockCorrelator* const correlators[], const 
       else
         transformed = false;
     }
-    CFftCorrelator::NormaliseIntoSums(lanes, members, first->m_windowLen, first->m_blockLen, normalise != 0);
+    CorrelationRuns* const runs = memberSources[0]->correlation != nullptr ? memberSources[0]->runs : nullptr;
+    if (runs == nullptr || members == 0) {
+      CFftCorrelator::NormaliseIntoSums(lanes, members, first->m_windowLen, first->m_blockLen, normalise != 0);
+    } else if (uint64_t taken = 0;
+               !NormaliseRuns(runs, lanes, members, first->m_windowLen, first->m_blockLen, normalise != 0, &taken)) {
+      // A failed first run took no lag: no member takes its block. A later
+      // one left the members' sums half moved on: their histories go, as
+      // no block of them could stand any longer. (Every run transforms
+      // alike, so that once the first went through the others do.)
+      transformed = false;
+      for (int m = 0; m < members && taken > 0; ++m) {
+        group[m]->m_sumsWritten = true;
+        group[m]->Clear();
+      }
+      continue;
+    }
     for (int m = 0; m < members; ++m) group[m]->Advance();
   }
   return transformed;
+}
+
+bool CBlockCorrelator::NormaliseRuns(CorrelationRuns* runs, const CFftCorrelator::Lane lanes[], int members,
+                                     uint32_t window, uint32_t blockLen, bool normalise, uint64_t* taken) {
+  CFftCorrelator::SumsNormaliser normaliser(lanes, members, window, blockLen, normalise);
+  uint64_t ready = 0;
+  while (ready < normaliser.Lags()) {
+    uint64_t now = ready;
+    if (!runs->Next(&now)) return false;
+    ready = std::max(ready, now);
+    normaliser.Through(ready);
+    *taken = normaliser.Taken();
+  }
+  normaliser.Finish();
+  return true;
 }
 
 uint32_t CBlockCorrelator::SpannedSamples() const {
@@ -323,7 +410,7 @@ struct CBlockCorrelator::PeakSearch {
 int CBlockCorrelator::FindPeaks(bool absolute, bool wantMax, int32_t* pos, float* peak, int32_t* secondPos,
                                 float* secondPeak, const float** vector, int32_t* count, int relaxed,
                                 int32_t* equalPeaks) {
-  const float* v = relaxed != 0 ? m_latest : m_corrSum;
+  const float* v = relaxed != 0 ? NewestInPlace() : m_corrSum;
   const int32_t divisor = relaxed != 0 ? 1 : m_blocks;
   if (vector != nullptr) *vector = v;
   if (count != nullptr) *count = divisor;

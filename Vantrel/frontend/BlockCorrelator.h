@@ -52,6 +52,18 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   // then leaves the history and the sums as they were.
   bool Process(const float* aRing, int aEnd, const float* bRing, int bEnd, int ringLength, int normalise = 1);
 
+  // Correlations put together run by run elsewhere, the lowest lags first,
+  // in the rooms the sources give as their correlation.
+  class CorrelationRuns {
+   public:
+    // The next run in place: lags 0 .. *ready - 1 of every correlation
+    // asked for are in place from now on. False when a transform failed.
+    virtual bool Next(uint64_t* ready) = 0;
+
+   protected:
+    ~CorrelationRuns() = default;
+  };
+
   // The rings of one Process.
   struct Source {
     const float* aRing;
@@ -72,6 +84,15 @@ class FRONT_END_INTERNAL CBlockCorrelator {
     // When given, the unnormalised sums themselves (lag k at k, for the
     // lags 0 .. W - B), which then need no transform at all.
     const double* correlation = nullptr;
+    // When given with the correlation, what puts it in place run by run:
+    // each run is normalised while it is still in the cache. Two sources
+    // processed side by side share it.
+    CorrelationRuns* runs = nullptr;
+    // With the correlation: where the rings end in a count of samples
+    // that keeps to the rings' places (as CCorrelatorSet::Feed's
+    // streamEnd), so that a window that moved on with it widens only its
+    // newest samples; -1: none.
+    int64_t streamEnd = -1;
   };
   // Process for each of `count` correlators with its source. Two of one
   // geometry normalise side by side, so that the latency of one's energy
@@ -135,6 +156,21 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   // The second: correlates, and says what the normalisation into the
   // sums needs; false when the transform failed.
   bool Transform(bool normalise, const Source& source, CFftCorrelator::Lane* lane);
+  // The normalisation of `members` lanes into their sums as `runs` puts
+  // their correlations in place; false when a run failed, with *taken the
+  // lags already put into the sums by then.
+  static bool NormaliseRuns(CorrelationRuns* runs, const CFftCorrelator::Lane lanes[], int members, uint32_t window,
+                            uint32_t blockLen, bool normalise, uint64_t* taken);
+  // m_latest, holding the newest vector placed as in the sums.
+  const float* NewestInPlace();
+  // The window of a Source with a correlation and a count: m_y slid on
+  // from the last such window where it moved on with the count, else
+  // widened whole; m_windowIn then points at it.
+  void SlideWindow(const Source& source);
+  // Windows m_y holds beyond its first W values to slide into before its
+  // samples go back to the start: an eighth of the window, so that the
+  // move back comes once in many feeds.
+  size_t WindowSlack() const { return m_windowLen / 8; }
   // The last: counts the block and moves to the next slot.
   void Advance();
   // The samples the blocks in the history span.
@@ -231,9 +267,18 @@ class FRONT_END_INTERNAL CBlockCorrelator {
   float* m_vectors = nullptr;
   size_t m_vectorStride = 0;
   float* m_latest = nullptr;         // W, rotated
+  // m_latest does not hold the newest vector yet (NewestInPlace puts it there).
+  bool m_latestStale = false;
   float* m_corrSum = nullptr;        // W, rotated
   double* m_x = nullptr;             // W: the block, zero beyond B
-  double* m_y = nullptr;             // W: the window
+  double* m_y = nullptr;             // W + WindowSlack(): the window, from m_slidStart on
+  // The window SlideWindow widened last: where it starts in m_y, where it
+  // ended in the count (-1: none, m_y is not slid on) and in its ring.
+  size_t m_slidStart = 0;
+  int64_t m_slidEnd = -1;
+  const float* m_slidRing = nullptr;
+  int m_slidRingLength = 0;
+  int m_slidRingEnd = 0;
   const double* m_blockIn = nullptr;   // the block of the current Process: m_x or the source's
   const double* m_windowIn = nullptr;  // its window: m_y or the source's
   // W + 1: the largest, then the smallest, of each run of kSpPeakRun

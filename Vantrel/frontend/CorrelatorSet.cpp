@@ -107,6 +107,8 @@ int CCorrelatorSet::Feed(const float* refRing, int refEnd, double refEnergy, con
       noteFed(1);
     }
   }
+  // A window put together elsewhere slides on with the count.
+  for (int f = 0; f < feeding; ++f) sources[f].streamEnd = streamEnd;
   bool failed = false;
   if (!UseFrameSums(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding, &failed)) {
     UseBlockTransforms(refRing, refEnd, testRing, testEnd, ringLength, streamEnd, fed, sources, feeding);
@@ -169,16 +171,21 @@ bool CCorrelatorSet::UseFrameSums(const float* refRing, int refEnd, const float*
     }
   }
   // Correlator 0 takes a reference block against the test's window, 1 the
-  // other way round.
+  // other way round. Their correlations come in run by run as the
+  // correlators normalise them.
+  double* outs[2] = {};
   for (int f = 0; f < feeding; ++f) {
     const int signal = fed[f] == &m_correlators[0] ? 0 : 1;
     double* room = fed[f]->CorrelationRoom();
-    if (room == nullptr || !m_frameSums.Correlate(signal, room)) {
+    if (room == nullptr) {
       *failed = true;
       return true;
     }
+    outs[signal] = room;
     sources[f].correlation = room;
+    sources[f].runs = &m_frameRuns;
   }
+  if (feeding > 0 && !m_frameSums.BeginRuns(outs)) *failed = true;
   return true;
 }
 

@@ -194,6 +194,16 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // Where the feeds come a frame apart and a block is several frames: the
   // frames' products, kept summed.
   CFrameSums m_frameSums;
+  // The frame sums' correlations, run by run, for the correlators' Process.
+  class FrameSumRuns final : public CBlockCorrelator::CorrelationRuns {
+   public:
+    explicit FrameSumRuns(CFrameSums& sums) : m_sums(sums) {}
+    bool Next(uint64_t* ready) override { return m_sums.NextRun(ready); }
+
+   private:
+    CFrameSums& m_sums;
+  };
+  FrameSumRuns m_frameRuns{m_frameSums};
   int32_t m_fed[2] = {};
   float m_peak[2] = {};
   float m_secondPeak[2] = {};

@@ -99,61 +99,37 @@ inline void PutValue(const CFftCorrelator::Lane& l, uint32_t k, int64_t shift, f
   } else {
     l.sum[entry] += value;
   }
-  l.latest[entry] = value;
+  if (l.latest != nullptr) l.latest[entry] = value;
   l.vector[k] = value;
 }
 
-// For each lane, lags [from, from + n) of one stretch of the sums (no
-// wrap inside: lag k goes to sum entry k + shift): Correlate's quotient
-// with the energy of the b-long stretch at the lag of the window y, by the
-// sliding recurrence carried in energy[] (lag 0 keeps the first
+// For each lane, one chunk of lags [from, from + n) of one stretch of the
+// sums (no wrap inside: lag k goes to sum entry k + shift): Correlate's
+// quotient with the energy of the b-long stretch at the lag of the window
+// y, by the sliding recurrence carried in energy[] (lag 0 keeps the first
 // stretch's), and the value into the vector, the sum (after the leaving
-// vector's value came out) and the newest copy, bounded as Bounded does. A
-// chunk of lags at a time, so that the values never leave the first-level
-// cache.
+// vector's value came out) and the newest copy, bounded as Bounded does.
+// A chunk at a time, so that the values never leave the first-level cache.
 template <int Lanes>
-void NormaliseStretch(const CFftCorrelator::Lane lanes[], double energy[], uint32_t from, uint32_t n, int64_t shift,
-                      uint32_t b) {
-  constexpr uint32_t kChunk = 256;
-  float values[Lanes][kChunk];
+void NormaliseChunk(const CFftCorrelator::Lane lanes[], double energy[], uint32_t from, uint32_t n, int64_t shift,
+                    uint32_t b) {
+  float values[Lanes][CFftCorrelator::kNormaliseChunk];
+  float unkept[CFftCorrelator::kNormaliseChunk];
   SpkSlidingLane sliding[Lanes];
   for (int lane = 0; lane < Lanes; ++lane)
     sliding[lane] = {lanes[lane].correlation, lanes[lane].window, lanes[lane].xEnergy, energy[lane], values[lane]};
-  const uint32_t end = from + n;
-  for (uint32_t start = from; start < end; start += kChunk) {
-    const uint32_t count = std::min(kChunk, end - start);
-    MathlibNormaliseSlidingF64(sliding, Lanes, start, count, b, kMaxNormalisedCorrelation);
-    for (int lane = 0; lane < Lanes; ++lane) {
-      const CFftCorrelator::Lane& l = lanes[lane];
-      MathlibPutIntoSumsF32(values[lane], count, l.vector + start, l.sum + shift + start, l.latest + shift + start,
-                            l.replacing);
-    }
+  MathlibNormaliseSlidingF64(sliding, Lanes, from, n, b, kMaxNormalisedCorrelation);
+  for (int lane = 0; lane < Lanes; ++lane) {
+    const CFftCorrelator::Lane& l = lanes[lane];
+    float* const latest = l.latest != nullptr ? l.latest + shift + from : unkept;
+    MathlibPutIntoSumsF32(values[lane], n, l.vector + from, l.sum + shift + from, latest, l.replacing);
+    energy[lane] = sliding[lane].energy;
   }
-  for (int lane = 0; lane < Lanes; ++lane) energy[lane] = sliding[lane].energy;
 }
 
 // n plain values from lag `from` on into the vector, the sum and the newest copy.
 void PutPlain(const CFftCorrelator::Lane& l, uint32_t from, uint32_t n, int64_t shift) {
   for (uint32_t k = from; k < from + n; ++k) PutValue(l, k, shift, float(l.correlation[k]));
-}
-
-template <int Lanes, bool Normalise>
-void NormaliseLanes(const CFftCorrelator::Lane lanes[], uint32_t w, uint32_t b) {
-  double energy[Lanes];
-  for (int lane = 0; lane < Lanes; ++lane) energy[lane] = lanes[lane].firstEnergy;
-  // Lag k goes to sum entry (k + b) mod w: lags below w - b do not wrap.
-  // Only lags up to w - b (entry 0) have the block wholly inside the
-  // window; the others are never read and not worked out.
-  const uint32_t straight = w - b;
-  const uint32_t lags = b > 0 ? straight + 1 : w;
-  auto stretch = [&](uint32_t from, uint32_t n, int64_t shift) {
-    if constexpr (Normalise)
-      NormaliseStretch<Lanes>(lanes, energy, from, n, shift, b);
-    else
-      for (int lane = 0; lane < Lanes; ++lane) PutPlain(lanes[lane], from, n, shift);
-  };
-  stretch(0, straight, int64_t(b));
-  stretch(straight, lags - straight, int64_t(b) - int64_t(w));
 }
 
 }  // namespace
@@ -196,17 +172,50 @@ bool CFftCorrelator::Correlate(const double* x, const double* y, float* out, dou
   return true;
 }
 
+CFftCorrelator::SumsNormaliser::SumsNormaliser(const Lane lanes[], int count, uint32_t length, uint32_t blockLen,
+                                               bool normalise)
+    : m_count(count <= 0 || length == 0 ? 0 : std::min(count, 2)), m_normalise(normalise), m_length(length),
+      m_blockLen(blockLen) {
+  for (int lane = 0; lane < m_count; ++lane) {
+    m_lanes[lane] = lanes[lane];
+    m_energy[lane] = lanes[lane].firstEnergy;
+  }
+  // Lag k goes to sum entry (k + b) mod w: lags below w - b do not wrap.
+  // Only lags up to w - b (entry 0) have the block wholly inside the
+  // window; the others are never read and not worked out.
+  m_straight = length - blockLen;
+  m_lags = blockLen > 0 ? uint64_t(m_straight) + 1 : length;
+}
+
+void CFftCorrelator::SumsNormaliser::Chunk(uint32_t from, uint32_t n, int64_t shift) {
+  if (!m_normalise) {
+    for (int lane = 0; lane < m_count; ++lane) PutPlain(m_lanes[lane], from, n, shift);
+  } else if (m_count == 2) {
+    NormaliseChunk<2>(m_lanes, m_energy, from, n, shift, m_blockLen);
+  } else {
+    NormaliseChunk<1>(m_lanes, m_energy, from, n, shift, m_blockLen);
+  }
+}
+
+void CFftCorrelator::SumsNormaliser::Through(uint64_t ready) {
+  if (m_count == 0) return;
+  // The straight stretch in chunks from lag 0 on, each taken once all its
+  // lags are in: the energies' recurrence steps as one whole pass's would.
+  while (m_next < m_straight) {
+    const uint32_t n = std::min<uint32_t>(kNormaliseChunk, m_straight - m_next);
+    if (uint64_t(m_next) + n > ready) return;
+    Chunk(m_next, n, int64_t(m_blockLen));
+    m_next += n;
+  }
+  // Then the wrapped lags, entry 0's.
+  if (m_next == m_straight && m_lags > m_straight && ready >= m_lags) {
+    Chunk(m_straight, uint32_t(m_lags - m_straight), int64_t(m_blockLen) - int64_t(m_length));
+    ++m_next;
+  }
+}
+
 void CFftCorrelator::NormaliseIntoSums(const Lane lanes[], int count, uint32_t length, uint32_t blockLen,
                                        bool normalise) {
-  if (count <= 0 || length == 0) return;
-  if (count >= 2) {
-    if (normalise)
-      NormaliseLanes<2, true>(lanes, length, blockLen);
-    else
-      NormaliseLanes<2, false>(lanes, length, blockLen);
-  } else if (normalise) {
-    NormaliseLanes<1, true>(lanes, length, blockLen);
-  } else {
-    NormaliseLanes<1, false>(lanes, length, blockLen);
-  }
+  SumsNormaliser normaliser(lanes, count, length, blockLen, normalise);
+  normaliser.Finish();
 }

@@ -62,9 +62,12 @@ class FRONT_END_INTERNAL CFftCorrelator {
     double firstEnergy;         // the energy of window[0, B)
     float* vector;              // N: the normalised correlation
     float* sum;                 // N: running sum, entry (k + B) mod N takes lag k
-    float* latest;              // N: the newest vector, placed as in the sum
+    float* latest;              // N: the newest vector, placed as in the sum; null: not kept
     bool replacing;             // vector holds an older one, to be taken out of the sum first
   };
+  // Lags worked out per step of the normalisation: its values stay in
+  // the first-level cache from the quotient to the sums.
+  static constexpr uint32_t kNormaliseChunk = 256;
   // Correlate's normalisation (or, with normalise false, its plain values)
   // of the lags 0 .. N - B, where the block lies wholly inside the window
   // (the other entries of the vector and the sums are left as they are),
@@ -75,6 +78,33 @@ class FRONT_END_INTERNAL CFftCorrelator {
   // In one pass, the divisions of one lag hide the energy recurrence of
   // the next, and nothing of N is stored only to be read back.
   static void NormaliseIntoSums(const Lane lanes[], int count, uint32_t length, uint32_t blockLen, bool normalise);
+  // The same pass taken as the lanes' correlations come in, lowest lags
+  // first (Through: lags below `ready` are in place), so that each chunk
+  // is normalised while its correlation is still in the cache. Whatever
+  // the steps, the result is NormaliseIntoSums' bit for bit: the chunks
+  // and the energies' recurrence are the same.
+  class SumsNormaliser {
+   public:
+    SumsNormaliser(const Lane lanes[], int count, uint32_t length, uint32_t blockLen, bool normalise);
+    void Through(uint64_t ready);
+    void Finish() { Through(m_lags); }
+    // The lags 0 .. Lags() - 1 it works out.
+    uint64_t Lags() const { return m_lags; }
+    // The lags put into the sums so far.
+    uint64_t Taken() const { return m_next; }
+
+   private:
+    void Chunk(uint32_t from, uint32_t n, int64_t shift);
+    Lane m_lanes[2] = {};
+    double m_energy[2] = {};
+    int m_count;
+    bool m_normalise;
+    uint32_t m_length;
+    uint32_t m_blockLen;
+    uint32_t m_straight = 0;  // lags that do not wrap in the sums
+    uint64_t m_lags = 0;
+    uint32_t m_next = 0;  // the first lag not yet worked out
+  };
 
  private:
   void FreeBuffers();

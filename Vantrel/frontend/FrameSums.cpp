@@ -79,9 +79,11 @@ void CFrameSums::Free() {
   m_frames = m_stretches = m_sums = m_input = m_inverse = nullptr;
   m_stretchHeld = nullptr;
   m_streamEnd = -1;
+  m_unaddedRuns = 0;
 }
 
 void CFrameSums::Clear() {
+  m_unaddedRuns = 0;
   ForgetStretches();
   m_streamEnd = -1;
   m_needsSeed = false;
@@ -127,18 +129,39 @@ const double* CFrameSums::Stretch(int signal, int64_t q) {
 }
 
 bool CFrameSums::AddFrame(int64_t f, bool withLeaving) {
+  for (uint32_t run = 0; run < m_runs; ++run)
+    if (!AddFrameToRun(f, withLeaving, run)) return false;
+  return true;
+}
+
+bool CFrameSums::AddFrameToRun(int64_t f, bool withLeaving, uint32_t run) {
   // The frame that leaves as f enters: the block is m_blockFrames long.
   const int64_t leaving = f - int64_t(m_blockFrames);
   for (int b = 0; b < 2; ++b) {
     const double* const frame = FrameSpectrum(b, f);
     const double* const frameOut = withLeaving ? FrameSpectrum(b, leaving) : nullptr;
-    for (uint32_t run = 0; run < m_runs; ++run) {
-      const double* const stretch = Stretch(1 - b, StretchOf(f, run));
-      const double* const stretchOut = withLeaving ? Stretch(1 - b, StretchOf(leaving, run)) : nullptr;
-      if (stretch == nullptr || (withLeaving && stretchOut == nullptr)) return false;
-      MathlibSlideProductSumC64(Sums(b, run), frame, stretch, frameOut, stretchOut, int64_t(m_bins / 2));
-    }
+    const double* const stretch = Stretch(1 - b, StretchOf(f, run));
+    const double* const stretchOut = withLeaving ? Stretch(1 - b, StretchOf(leaving, run)) : nullptr;
+    if (stretch == nullptr || (withLeaving && stretchOut == nullptr)) return false;
+    MathlibSlideProductSumC64(Sums(b, run), frame, stretch, frameOut, stretchOut, int64_t(m_bins / 2));
   }
+  return true;
+}
+
+bool CFrameSums::TakeStretchesOf(int64_t f) {
+  const int64_t leaving = f - int64_t(m_blockFrames);
+  for (uint32_t run = 0; run < m_runs; ++run)
+    for (int signal = 0; signal < 2; ++signal)
+      if (Stretch(signal, StretchOf(f, run)) == nullptr || Stretch(signal, StretchOf(leaving, run)) == nullptr)
+        return false;
+  return true;
+}
+
+bool CFrameSums::AddPendingFrame() {
+  const uint32_t runs = m_unaddedRuns;
+  m_unaddedRuns = 0;
+  for (uint32_t run = 0; run < runs; ++run)
+    if (!AddFrameToRun(m_feed, true, run)) return false;
   return true;
 }
 
@@ -155,6 +178,7 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
       ringLength < int(m_lags - 1 + m_blockFrames * m_frame) || refEnd < 0 || refEnd > ringLength || testEnd < 0 ||
       testEnd > ringLength) {
     m_streamEnd = -1;
+    m_unaddedRuns = 0;
     m_transformFailed = false;
     return false;
   }
@@ -164,6 +188,12 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
                  handle == m_handle;
   for (int s = 0; s < 2 && follows; ++s)
     follows = rings[s] == m_rings[s] && (int64_t(m_ends[s]) + m_frame) % ringLength == ends[s];
+  // The last feed's frame goes into the sums of the runs no correlation
+  // turned back (a chain that starts again adds up its sums anew).
+  if (!follows || !AddPendingFrame()) {
+    m_unaddedRuns = 0;
+    follows = false;
+  }
   for (int s = 0; s < 2; ++s) {
     m_rings[s] = rings[s];
     m_ends[s] = ends[s];
@@ -183,10 +213,15 @@ bool CFrameSums::Take(MathlibHandle* handle, const float* refRing, int refEnd, c
   } else {
     ++m_feed;
     taken = TakeFrame(m_feed);
-    if (m_feed % kFeedsBetweenRefreshes == 0)
+    if (m_feed % kFeedsBetweenRefreshes == 0) {
       taken = taken && AddUpOrSeed();
-    else
-      taken = taken && AddFrame(m_feed, true);
+    } else {
+      // Its products go into each run's sums as the run is turned back
+      // (NextRun), while the sums are in the cache; the stretches they
+      // reach are made now, so that no transform is left to fail then.
+      taken = taken && TakeStretchesOf(m_feed);
+      m_unaddedRuns = taken ? m_runs : 0;
+    }
   }
   if (!taken) m_streamEnd = -1;
   m_transformFailed = !taken;
@@ -225,25 +260,60 @@ bool CFrameSums::Seed(int blockSignal, const double* correlation) {
 }
 
 bool CFrameSums::Correlate(int blockSignal, double* out) {
-  if (m_slots == 0 || m_streamEnd < 0 || m_needsSeed || out == nullptr || blockSignal < 0 || blockSignal > 1)
-    return false;
+  if (blockSignal < 0 || blockSignal > 1) return false;
+  double* outs[2] = {};
+  outs[blockSignal] = out;
+  if (!BeginRuns(outs)) return false;
+  for (uint64_t ready = 0; ready < m_lags;)
+    if (!NextRun(&ready)) return false;
+  return true;
+}
+
+bool CFrameSums::BeginRuns(double* const outs[2]) {
+  m_runsLeft = 0;
+  if (m_slots == 0 || m_streamEnd < 0 || m_needsSeed || (outs[0] == nullptr && outs[1] == nullptr)) return false;
+  m_outs[0] = outs[0];
+  m_outs[1] = outs[1];
+  m_runsLeft = m_runs;
+  return true;
+}
+
+bool CFrameSums::NextRun(uint64_t* ready) {
+  if (m_runsLeft == 0) {
+    *ready = m_lags;
+    return true;
+  }
   const int64_t runLags = int64_t(m_stretchFrames - 1) * m_frame;
   const int64_t lastLag = int64_t(m_lags) - 1;
   // Entry r of run `run` holds lag r - runLags (run + 1) + (W - B): the top
   // run ends at the last lag, each lower one just below the one above. From
   // the lowest lags up, each run's inverse goes straight into place: what
   // it writes past its own lags the run above writes over.
-  for (uint32_t run = m_runs; run-- > 0;) {
-    const int64_t lagOfFirst = lastLag - runLags * (int64_t(run) + 1);
-    const double* const sums = Sums(blockSignal, run);
+  const uint32_t run = --m_runsLeft;
+  const int64_t lagOfFirst = lastLag - runLags * (int64_t(run) + 1);
+  const int64_t to = run == 0 ? runLags : runLags - 1;
+  if (run < m_unaddedRuns) {
+    // The runs come from the top index down: those below this one still
+    // want the products.
+    m_unaddedRuns = run;
+    if (!AddFrameToRun(m_feed, true, run)) {
+      m_unaddedRuns = 0;
+      m_streamEnd = -1;
+      return false;
+    }
+  }
+  for (int b = 0; b < 2; ++b) {
+    double* const out = m_outs[b];
+    if (out == nullptr) continue;
+    const double* const sums = Sums(b, run);
     if (lagOfFirst >= 0) {
       if (duvuvRealFftInvF64(m_handle, sums, out + lagOfFirst, m_order, 2) == 0) return false;
       continue;
     }
     if (duvuvRealFftInvF64(m_handle, sums, m_inverse, m_order, 2) == 0) return false;
     const int64_t from = -lagOfFirst;
-    const int64_t to = run == 0 ? runLags : runLags - 1;
     if (to >= from) std::memcpy(out, m_inverse + from, size_t(to - from + 1) * sizeof(double));
   }
+  *ready = uint64_t(std::max<int64_t>(0, lagOfFirst + to + 1));
   return true;
 }

@@ -88,6 +88,13 @@ class FRONT_END_INTERNAL CFrameSums {
   // transform gives them (within rounding). out holds W values: those past
   // lag W - B are scratch. False when a transform failed.
   bool Correlate(int blockSignal, double* out);
+  // The same for the block signals whose `outs` are not null, a run of
+  // lags at a time from the lowest up, so that each run can be used while
+  // it is in the cache: after BeginRuns (false where Correlate could not
+  // start), each NextRun puts one more run in place, and the lags below
+  // *ready are then final. False when a transform failed.
+  bool BeginRuns(double* const outs[2]);
+  bool NextRun(uint64_t* ready);
 
  private:
   // The geometry for these sizes and the stretch slots it keeps; false
@@ -114,6 +121,14 @@ class FRONT_END_INTERNAL CFrameSums {
   // stretches its lags reach, and with withLeaving out of it those of the
   // frame that leaves the block as f enters; false when a transform failed.
   bool AddFrame(int64_t f, bool withLeaving);
+  // The same for one run.
+  bool AddFrameToRun(int64_t f, bool withLeaving, uint32_t run);
+  // Makes the stretches frame f and the frame that leaves as it enters
+  // reach (AddFrame with withLeaving); false when a transform failed.
+  bool TakeStretchesOf(int64_t f);
+  // The newest frame's products into the sums of every run not given them
+  // yet; false when a transform failed.
+  bool AddPendingFrame();
   // Every sum added up from its terms; false when a transform failed.
   bool AddUpSums();
   // Adds up every sum, or asks for seeds where the window is seeded.
@@ -150,4 +165,8 @@ class FRONT_END_INTERNAL CFrameSums {
   bool m_needsSeed = false;  // this feed's sums wait for their seeds
   bool m_seeds[2] = {};      // which block signals' sums are seeded
   bool m_transformFailed = false;
+  double* m_outs[2] = {};   // of BeginRuns
+  uint32_t m_runsLeft = 0;  // runs NextRun has still to put in place
+  // Runs 0 .. m_unaddedRuns - 1 still want the newest frame's products.
+  uint32_t m_unaddedRuns = 0;
 };

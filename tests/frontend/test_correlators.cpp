@@ -267,6 +267,114 @@ TEST(BlockCorrelator, PairedFeedsMatchLoneOnesBitForBitAndTheNaiveMeanOnceTheHis
   EXPECT_EQ(0, std::memcmp(afterClear.data(), fromFresh.data(), afterClear.size() * sizeof(float)));
 }
 
+namespace {
+
+// Hands a block's correlation over run by run, `runLags` lags a call,
+// from a copy made whole beforehand; fails at call `failAt` (counted from
+// 1; 0: never).
+class RunsOf final : public CBlockCorrelator::CorrelationRuns {
+ public:
+  RunsOf(const std::vector<double>* const whole[2], double* const rooms[2], uint64_t lags, uint64_t runLags, int failAt)
+      : m_whole{whole[0], whole[1]}, m_rooms{rooms[0], rooms[1]}, m_lags(lags), m_runLags(runLags), m_failAt(failAt) {}
+  bool Next(uint64_t* ready) override {
+    if (++m_calls == m_failAt) return false;
+    const uint64_t to = std::min(m_lags, m_done + m_runLags);
+    for (int i = 0; i < 2; ++i) std::copy(m_whole[i]->begin() + m_done, m_whole[i]->begin() + to, m_rooms[i] + m_done);
+    m_done = to;
+    *ready = to;
+    return true;
+  }
+
+ private:
+  const std::vector<double>* m_whole[2];
+  double* m_rooms[2];
+  uint64_t m_lags, m_runLags, m_done = 0;
+  int m_failAt, m_calls = 0;
+};
+
+}  // namespace
+
+// Correlations handed over whole, or run by run (the runs unaligned with
+// the normalisation's chunks, down to one lag a run): the vectors and sums
+// are the same bit for bit feed after feed, as the history wraps. A run
+// that fails first takes no block; one that fails later, with the sums
+// half moved on, leaves both correlators without a history.
+TEST(BlockCorrelator, CorrelationsComingRunByRunGiveTheVectorsAndSumsOfWholeOnes) {
+  constexpr uint32_t kBlock = 64, kWindow = 1024, kHistory = 4;
+  constexpr int kRing = 1200;
+  // Samples off the integers, with loud stretches among quiet ones: the
+  // sliding energies round, and how their recurrence steps shows.
+  std::vector<float> a = Noise(8000, 51), b = Noise(8000, 52);
+  for (size_t n = 0; n < a.size(); ++n) {
+    const float level = (n / 173) % 5 == 0 ? 9.7f : 0.013f;
+    a[n] *= level;
+    b[n] *= level * 1.1f;
+  }
+  const uint64_t lags = kWindow - kBlock + 1;
+  for (const uint64_t runLags : {uint64_t(1), uint64_t(100), uint64_t(700), lags}) {
+    SCOPED_TRACE(runLags);
+    CBlockCorrelator whole[2], byRuns[2];
+    for (CBlockCorrelator* c : {&whole[0], &whole[1], &byRuns[0], &byRuns[1]}) c->Init(kBlock, kWindow, kHistory);
+    for (int call = 0; call < 9; ++call) {
+      const size_t newest = 1500 + 301 * size_t(call);
+      const Ring ra = RingOf(a, newest, kRing, (97 * call + 5) % kRing);
+      const Ring rb = RingOf(b, newest, kRing, (97 * call + 11) % kRing);
+      // Each block's plain correlation with the other's window, in double.
+      std::vector<double> correlation[2];
+      for (int i = 0; i < 2; ++i) {
+        const std::vector<float>& x = i == 0 ? a : b;
+        const std::vector<float>& y = i == 0 ? b : a;
+        correlation[i].assign(kWindow, 0.0);
+        for (uint64_t lag = 0; lag < lags; ++lag)
+          for (uint32_t j = 0; j < kBlock; ++j)
+            correlation[i][lag] += double(x[newest - kBlock + j]) * double(y[newest - kWindow + j + lag]);
+      }
+      std::vector<double> rooms[2] = {std::vector<double>(kWindow), std::vector<double>(kWindow)};
+      CBlockCorrelator::Source sources[2] = {{ra.data.data(), ra.end, rb.data.data(), rb.end, kRing},
+                                             {rb.data.data(), rb.end, ra.data.data(), ra.end, kRing}};
+      sources[0].correlation = correlation[0].data();
+      sources[1].correlation = correlation[1].data();
+      CBlockCorrelator* const wholePair[2] = {&whole[0], &whole[1]};
+      ASSERT_TRUE(CBlockCorrelator::ProcessEach(wholePair, sources, 2));
+      const std::vector<double>* const wholes[2] = {&correlation[0], &correlation[1]};
+      double* const roomOf[2] = {rooms[0].data(), rooms[1].data()};
+      RunsOf runs(wholes, roomOf, lags, runLags, 0);
+      for (int i = 0; i < 2; ++i) {
+        sources[i].correlation = rooms[i].data();
+        sources[i].runs = &runs;
+      }
+      CBlockCorrelator* const runPair[2] = {&byRuns[0], &byRuns[1]};
+      ASSERT_TRUE(CBlockCorrelator::ProcessEach(runPair, sources, 2));
+      for (int i = 0; i < 2; ++i) {
+        for (int relaxed : {0, 1}) {
+          const float *got = nullptr, *want = nullptr;
+          int32_t count = 0;
+          byRuns[i].MaxSigned(nullptr, nullptr, nullptr, nullptr, &got, &count, 1, relaxed);
+          whole[i].MaxSigned(nullptr, nullptr, nullptr, nullptr, &want, &count, 1, relaxed);
+          ASSERT_EQ(0, std::memcmp(got, want, kWindow * sizeof(float))) << "call " << call << " relaxed " << relaxed;
+        }
+      }
+      if (runLags != 100 || (call != 5 && call != 6)) continue;
+      // Failures: at the first run nothing is taken; later, the histories go.
+      const std::vector<float> before = MeanVector(byRuns[0]);
+      const int32_t held = byRuns[0].Blocks();
+      RunsOf failing(wholes, roomOf, lags, runLags, call == 5 ? 1 : 4);
+      for (int i = 0; i < 2; ++i) sources[i].runs = &failing;
+      EXPECT_FALSE(CBlockCorrelator::ProcessEach(runPair, sources, 2));
+      if (call == 5) {
+        EXPECT_EQ(byRuns[0].Blocks(), held);
+        const std::vector<float> after = MeanVector(byRuns[0]);
+        EXPECT_EQ(0, std::memcmp(before.data(), after.data(), kWindow * sizeof(float)));
+      } else {
+        EXPECT_EQ(byRuns[0].Blocks(), 0);
+        EXPECT_EQ(byRuns[1].Blocks(), 0);
+      }
+      // The whole pair starts over as the failure left the other.
+      for (int i = 0; i < 2 && call == 6; ++i) whole[i].Clear();
+    }
+  }
+}
+
 // Init again on the same window keeps the arrays: what the earlier geometry
 // left there (a longer block, a full history) must not reach the new one.
 TEST(BlockCorrelator, InitAgainOnTheSameWindowStartsAsAFreshCorrelator) {
