@@ -128,7 +128,8 @@ class FRONT_END_INTERNAL CDelayCompensationImpl : public CDelayCompensation {
   // word they do not witness becomes uncertain. Sets m_lastReason.
   bool InitWitness();
   void FreeWitness();
-  int32_t WitnessFrame(int delay, int32_t status);
+  // `samples` the frame's output, valid where `fetchedWhole`.
+  int32_t WitnessFrame(int delay, int32_t status, float* (*samples)[2][2], bool fetchedWhole);
 
   // What the state machine reads of this frame: the record's asks, the
   // inputs' business, the newest blocks of the estimation channel.

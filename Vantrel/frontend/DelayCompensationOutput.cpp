@@ -93,7 +93,7 @@ int CDelayCompensationImpl::WriteFrameOutput(FRAMEDATA* frame, FRAMEBUFFERDESC* 
   header.delay = -delay;
   header.delayStatus = m_machine.FinishFrame(fetched == FETCH_DELAY_CLAMPED, realSamples);
   if (copied)
-    header.delayStatus = WitnessFrame(delay, header.delayStatus);
+    header.delayStatus = WitnessFrame(delay, header.delayStatus, samples, delayValid);
   else
     m_lastReason = m_machine.Reason();
   header.quality = m_machine.Reading().quality;

@@ -31,7 +31,7 @@ void CDelayCompensationImpl::FreeWitness() {
   FreeArray(m_witnessTest);
 }
 
-int32_t CDelayCompensationImpl::WitnessFrame(int delay, int32_t status) {
+int32_t CDelayCompensationImpl::WitnessFrame(int delay, int32_t status, float* (*samples)[2][2], bool fetchedWhole) {
   m_lastReason = m_machine.Reason();
   // Every frame at a delay feeds the witness's window of frames behind;
   // only a reliable one is judged.
@@ -41,24 +41,34 @@ int32_t CDelayCompensationImpl::WitnessFrame(int delay, int32_t status) {
     m_witness.Forget();
     return status;
   }
-  int signalDelay[2];
-  SignalDelays(delay, signalDelay);
-  const int window = int(m_outputLen);
   const int channel = m_estimationChannel == 1 ? 1 : 0;
   const int c = std::min(channel, std::max(m_sys->channels, 1) - 1);
-  float* dest[2] = {m_witnessRef, m_witnessTest};
-  for (int d = 0; d < 2; ++d) {
-    const int code = m_delayBuffer->CopySamples(d, c, signalDelay[d], window, dest[d], 1, 1);
-    if (code != FETCH_COMPLETE && code != FETCH_PADDED) {
-      m_witness.Forget();
-      return status;
+  // The frame's own samples of the estimation channel, as fetched for the
+  // output (the same ring and padding), before their level is aligned;
+  // fetched again only where the output holds none.
+  const float* side[2] = {nullptr, nullptr};
+  if (fetchedWhole && samples != nullptr) {
+    side[0] = (*samples)[0][c];
+    side[1] = (*samples)[1][c];
+  }
+  if (side[0] == nullptr || side[1] == nullptr) {
+    int signalDelay[2];
+    SignalDelays(delay, signalDelay);
+    float* dest[2] = {m_witnessRef, m_witnessTest};
+    for (int d = 0; d < 2; ++d) {
+      const int code = m_delayBuffer->CopySamples(d, c, signalDelay[d], int(m_outputLen), dest[d], 1, 1);
+      if (code != FETCH_COMPLETE && code != FETCH_PADDED) {
+        m_witness.Forget();
+        return status;
+      }
+      side[d] = dest[d];
     }
   }
   const int polarity = m_machine.Reading().quality < 0 ? -1 : 1;
   // Exact to half a sample, or, under a measured drift, within its reach.
   const double tolerance = m_machine.DriftMeasured() ? double(CReliableGate::kWithin) : 0.5;
   // The witness takes the test's lag; the delay here is the reference's.
-  const WitnessVerdict verdict = m_witness.Judge(m_witnessRef, m_witnessTest, -delay, polarity, tolerance);
+  const WitnessVerdict verdict = m_witness.Judge(side[0], side[1], -delay, polarity, tolerance);
   // Only a frame whose samples show the reference elsewhere or inverted
   // loses its reliable word; one that holds too little evidence keeps it.
   if (word != DELAY_STATUS_RELIABLE || !verdict.ShowsOtherwise()) return status;
