@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "Mathlib/MathlibPrim.h"
 #include "Vantrel/frontend/FrontEndAlloc.h"
 
 namespace {
@@ -12,15 +12,8 @@ namespace {
 constexpr double kFullScale = 32768.0;
 // Half a sample: the most a frame's path may lie off its delay.
 constexpr double kHalfSample = 0.5;
-
-// Four floats the compiler keeps in one vector register.
-typedef float Four __attribute__((vector_size(16)));
-
-Four Load(const float* p) {
-  Four v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// Samples apart that tell a frame's mean (see Measure).
+constexpr int32_t kMeanStride = 8;
 
 }  // namespace
 
@@ -72,41 +65,11 @@ CFrameWitness::Sums CFrameWitness::Measure(const float* ref, const float* test) 
   const int32_t n = int32_t(m_frame) - 2 * kEdge;
   const float* x = ref + kEdge;
   const float* y = test + kEdge;
-  // Every sum in one pass over the frame, four samples at a time in
-  // running sums of the samples' own precision (as the dot product
-  // primitive keeps them), joined in double: a pass for each sum made the
-  // host's run on 10 min of 48 kHz stereo 15 % slower, one pass 7 %.
-  enum { kXx, kYy, kRm, kR0, kRp, kA1, kA2, kSx, kSy, kCount };
-  Four acc[kCount] = {};
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const Four x0 = Load(x + i), x1 = Load(x + i + 1), x2 = Load(x + i + 2);
-    const Four ym = Load(y + i - 1), y0 = Load(y + i), yp = Load(y + i + 1);
-    acc[kXx] += x0 * x0;
-    acc[kYy] += y0 * y0;
-    acc[kRm] += x0 * ym;
-    acc[kR0] += x0 * y0;
-    acc[kRp] += x0 * yp;
-    acc[kA1] += x0 * x1;
-    acc[kA2] += x0 * x2;
-    acc[kSx] += x0;
-    acc[kSy] += y0;
-  }
-  double sum[kCount] = {};
-  for (int q = 0; q < kCount; ++q) sum[q] = (double(acc[q][0]) + double(acc[q][2])) + (double(acc[q][1]) + double(acc[q][3]));
-  for (; i < n; ++i) {
-    const double xv = x[i];
-    const double yv = y[i];
-    sum[kXx] += xv * xv;
-    sum[kYy] += yv * yv;
-    sum[kRm] += xv * double(y[i - 1]);
-    sum[kR0] += xv * yv;
-    sum[kRp] += xv * double(y[i + 1]);
-    sum[kA1] += xv * double(x[i + 1]);
-    sum[kA2] += xv * double(x[i + 2]);
-    sum[kSx] += xv;
-    sum[kSy] += yv;
-  }
+  // Each sum by the dot product primitive.
+  enum { kXx, kYy, kRm, kR0, kRp, kA1, kA2, kCount };
+  const float* pairs[kCount][2] = {{x, x}, {y, y}, {x, y - 1}, {x, y}, {x, y + 1}, {x, x + 1}, {x, x + 2}};
+  double sum[kCount];
+  for (int q = 0; q < kCount; ++q) sum[q] = double(duvuvDotF32(pairs[q][0], pairs[q][1], n));
   Sums s;
   s.ex = sum[kXx];
   s.ey = sum[kYy];
@@ -124,9 +87,20 @@ CFrameWitness::Sums CFrameWitness::Measure(const float* ref, const float* test) 
     s.a[kEdge - t] = ahead[t] + edges;
   }
   // Each side's mean over the frame taken out: a slow wobble the DC
-  // filter leaves is no material of the signal.
-  const double mx = sum[kSx] / double(n);
-  const double my = sum[kSy] / double(n);
+  // filter leaves is no material of the signal. The wobble is as good as
+  // constant over a frame, so every kMeanStride-th sample tells it; a wide
+  // band's mean so taken is off its own by 1/sqrt(N / kMeanStride) of its
+  // RMS, which takes under 1 % off each sum alike (a whole sum of each
+  // side made the host's run on 10 min of 48 kHz stereo 1-2 % slower).
+  double sx = 0.0;
+  double sy = 0.0;
+  int32_t taken = 0;
+  for (int32_t i = 0; i < n; i += kMeanStride, ++taken) {
+    sx += double(x[i]);
+    sy += double(y[i]);
+  }
+  const double mx = sx / double(taken);
+  const double my = sy / double(taken);
   const double count = double(n);
   s.ex -= count * mx * mx;
   s.ey -= count * my * my;
