@@ -6,9 +6,10 @@
 Makes each pair in WORKDIR (once), runs HOST (a vantrel-host) on it in the default mode and with
 --track, and prints per pair: frames, reliable share, and frames reliable off their truth (0 samples
 for constant delays and steps, 3 for drifts; a frame crossing a step, or the first after it, may
-carry either delay). Kinds: steps in instrumental music and in speech (rows of large and small
-steps), echoes with a step, constant pairs of speech, music, echoes and rooms, noise and loss, drifts.
-Needs numpy, sox and espeak-ng.
+carry either delay). Kinds: steps in instrumental music (piano, strings, organ, drums) and in speech
+(rows of large and small steps), echoes with a step, a resume a sample off after a pause, fast drifts at
+96 and 192 kHz, constant pairs of speech, music and echoes. The last lines sum the pairs by kind.
+Needs numpy, scipy, sox and espeak-ng.
 """
 import csv
 import os
@@ -59,6 +60,17 @@ def instrument(kind, rate, seconds, seed):
     rng = np.random.default_rng(seed)
     n = int(seconds * rate)
     x = np.zeros(n)
+    if kind == 'drums':
+        # Hits of noise through a resonance, on a beat of 8th notes at 120-150 bpm.
+        beat = int(rate * 60.0 / rng.uniform(120, 150) / 2)
+        for pos in range(0, n, beat):
+            k = min(n - pos, int(0.4 * rate))
+            seg = np.arange(k) / rate
+            body = rng.normal(0, 1, k) * np.exp(-seg * rng.uniform(8, 40))
+            f = rng.choice([60.0, 180.0, 2500.0])
+            body += 4 * np.sin(2 * np.pi * f * seg) * np.exp(-seg * 15)
+            x[pos:pos + k] += body * (0.3 + rng.uniform(0, 1))
+        return x * (8000.0 / (np.sqrt(np.mean(x ** 2)) + 1e-9))
     t = np.arange(n) / rate
     pos = 0
     while pos < n:
@@ -105,7 +117,12 @@ def pairs():
     for rate in [8000, 96000]:
         for step in [1, 6, int(0.08 * rate)]:
             out.append((f'step-speech-{rate // 1000}k-{step:+d}', ('speech', None, rate, step, None)))
+    out.append(('step-drums-48k-+2', ('music', 'drums', 48000, 2, None)))
     out.append(('echo0.7-10ms-step6-speech-16k', ('speech', None, 16000, 6, (0.7, 160))))
+    for rate, k in [(16000, 1), (48000, -1)]:
+        out.append((f'resume-speech-{rate // 1000}k-{k:+d}', ('resume', None, rate, k, None)))
+    for rate, ppm in [(96000, 1000), (96000, 1200), (192000, 1500)]:
+        out.append((f'drift-speech-{rate // 1000}k-{ppm}ppm', ('drift', None, rate, ppm, None)))
     out.append(('echo0.85-2ms-const-speech-22k', ('speech', None, 22050, 0, (0.85, 44))))
     for kind, rate in [('piano', 44100), ('strings', 48000), ('organ', 96000)]:
         out.append((f'const-{kind}-{rate // 1000}k', ('music', kind, rate, 0, None)))
@@ -119,9 +136,15 @@ def pairs():
 def make(work, name, spec, seconds=30.0):
     src, kind, rate, step, echo = spec
     seed = abs(hash(name)) % 1000 if False else sum(map(ord, name))
-    ref = speech(rate, seconds, seed, work) if src == 'speech' else instrument(kind, rate, seconds, seed)
+    if src == 'drift':
+        return make_drift(work, name, rate, step, seed)
+    ref = speech(rate, seconds, seed, work) if src in ('speech', 'resume') else instrument(kind, rate, seconds, seed)
     d0 = int(0.0625 * rate)
     t_step = int(0.55 * len(ref)) if step != 0 else len(ref)
+    if src == 'resume':
+        # A second of digital silence, and the step in its middle: the test resumes `step` off.
+        ref[int(0.5 * len(ref)):int(0.5 * len(ref)) + rate] = 0.0
+        t_step = int(0.5 * len(ref)) + d0 + rate // 2
     delays = np.where(np.arange(len(ref)) < t_step, d0, d0 + step)
     rng = np.random.default_rng(seed)
     ref_out = ref + rng.normal(0, 8000.0 * 10 ** (-60 / 20.0), len(ref))
@@ -130,6 +153,24 @@ def make(work, name, spec, seconds=30.0):
     write_wav(rp, ref_out, rate)
     write_wav(tp, test, rate)
     return rp, tp, rate, d0, step, t_step
+
+
+def make_drift(work, name, rate, ppm, seed, seconds=20.0):
+    """The test slower than the reference by `ppm`: test(t) = ref(t / (1 + ppm 1e-6)) after d0, so the delay
+    at reference sample m is d0 + m ppm 1e-6 (a polyphase resampling, exact to far below a sample)."""
+    from math import gcd
+    from scipy.signal import resample_poly
+    ref = speech(rate, seconds, seed, work)
+    d0 = int(0.0625 * rate)
+    g = gcd(1_000_000 + ppm, 1_000_000)
+    y = resample_poly(ref, (1_000_000 + ppm) // g, 1_000_000 // g)[:len(ref)]
+    y = np.concatenate([np.zeros(d0), y])[:len(ref)]
+    rng = np.random.default_rng(seed)
+    test = 0.8 * y + rng.normal(0, 8000.0 * 10 ** (-50 / 20.0), len(y))
+    rp, tp = os.path.join(work, name + '-ref.wav'), os.path.join(work, name + '-test.wav')
+    write_wav(rp, ref + rng.normal(0, 8000.0 * 10 ** (-60 / 20.0), len(ref)), rate)
+    write_wav(tp, test, rate)
+    return rp, tp, rate, d0, ppm * 1e-6, -1
 
 
 def score(host, rp, tp, d0, step, t_step, track, work, name):
@@ -150,6 +191,11 @@ def score(host, rp, tp, d0, step, t_step, track, work, name):
         if length is None:
             length = int(rows[1]['first_sample']) - int(rows[0]['first_sample']) if len(rows) > 1 else 512
         delay = int(row['delay_samples'])
+        if t_step < 0:
+            # A drift: within 3 samples of the truth at the frame's centre.
+            if abs(delay - (d0 + step * (first + 0.5 * length))) > 3.0:
+                wrong += 1
+            continue
         # The test sample paired with the reference's at the frame: its truth is
         # the delay at the test's position.
         lo, hi = first + delay, first + delay + length
@@ -166,6 +212,7 @@ def main():
     host, work = sys.argv[1], sys.argv[2]
     only = sys.argv[3] if len(sys.argv) > 3 else ''
     os.makedirs(work, exist_ok=True)
+    kinds = {}
     for name, spec in pairs():
         if only not in name:
             continue
@@ -176,6 +223,28 @@ def main():
             f, r, w = score(host, rp, tp, d0, step, t_step, track, work, name)
             print(f"{name}{' --track' if track else ''}: frames {f}, reliable {r} ({100.0 * r / max(f, 1):.1f} %), "
                   f"wrong reliable {w}", flush=True)
+            k = kind_of(name) + (' --track' if track else '')
+            t = kinds.setdefault(k, [0, 0, 0, 0])
+            t[0] += 1
+            t[1] += f
+            t[2] += r
+            t[3] += w
+    for k in sorted(kinds):
+        n, f, r, w = kinds[k]
+        print(f"KIND {k}: pairs {n}, frames {f}, reliable {r} ({100.0 * r / max(f, 1):.1f} %), wrong reliable {w}")
+
+
+def kind_of(name):
+    """The issue's kinds: constant pairs by material, and the pairs with a moving delay by how it moves."""
+    if name.startswith('const-'):
+        if 'echo' in name:
+            return 'constant echoes'
+        return 'constant speech' if 'speech' in name else 'constant music'
+    if name.startswith('step-speech') or name.startswith('step-'):
+        size = abs(int(name.rsplit('-', 1)[1].replace('+', '')))
+        material = 'speech' if 'speech' in name else 'music'
+        return f"steps {'large' if size > 100 else 'small'} {material}"
+    return name.split('-', 1)[0].replace('echo0.85', 'constant echoes').replace('echo0.7', 'echo with step')
 
 
 if __name__ == '__main__':

@@ -20,6 +20,7 @@ CDelayCompensationImpl::CDelayCompensationImpl(int) : m_mathlib(MathlibInit()) {
 
 CDelayCompensationImpl::~CDelayCompensationImpl() {
   if (m_mathlib != nullptr) MathlibFree(&m_mathlib);
+  FreeWitness();
 }
 
 int CDelayCompensationImpl::Attach(CDelayBuffer* delayBuffer) {
@@ -98,7 +99,8 @@ int CDelayCompensationImpl::Init(SYSPARA* sysPara, uint32_t outputLength, uint32
       searches ? estimator.InitSearch(settings.searchBlock, m_searchWindow, frameLength) : estimator.InitSearch(4, 8);
   if (r1 == 0) return r1;
   const int r2 = InitRecheckSet(frameLength);
-  return r2;
+  if (r2 == 0) return r2;
+  return InitWitness() ? r2 : 0;
 }
 
 int CDelayCompensationImpl::InitRecheckSet(uint32_t frameLength) {
@@ -184,11 +186,13 @@ bool CDelayCompensationImpl::SettleSearchRange() {
 void CDelayCompensationImpl::Free() {
   if (m_delayBuffer != nullptr) m_delayBuffer->Free();
   m_energy.Free();
+  FreeWitness();
 }
 
 int CDelayCompensationImpl::Reset() {
   const int result = m_delayBuffer != nullptr ? m_delayBuffer->Reset() : 0;
   m_energy.Clear();
+  m_witness.Forget();
   // The inputs start again from their beginning.
   m_samplesRead = 0;
   return result;

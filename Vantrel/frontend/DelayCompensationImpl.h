@@ -24,6 +24,7 @@
 #include "Vantrel/frontend/DelayState.h"
 #include "Vantrel/frontend/DelayStateMachine.h"
 #include "Vantrel/frontend/EnergyHistory.h"
+#include "Vantrel/frontend/FrameWitness.h"
 #include "Vantrel/frontend/FrontEndInternal.h"
 #include "Vantrel/frontend/LevelGain.h"
 #include "Vantrel/stages/DelayCompensation.h"
@@ -123,6 +124,14 @@ class FRONT_END_INTERNAL CDelayCompensationImpl : public CDelayCompensation {
                          const FrameInput& input);
   void ApplyLevelAlignment(FRAMEDATA* frame, float* (*samples)[2][2], int fetchCode);
   void WriteUnwrittenFrame(FRAMEDATA* frame, FRAMEBUFFERDESC* desc);
+  // The frame witness: its set-up (false when memory ran out), and the
+  // frame's status once its own samples at `delay` are judged: a reliable
+  // word they do not witness becomes uncertain. Sets m_lastReason.
+  bool InitWitness();
+  void FreeWitness();
+  // `samples` the frame's output, valid where `fetchedWhole`.
+  int32_t WitnessFrame(int delay, int32_t status, float* (*samples)[2][2], bool fetchedWhole);
+
   // What the state machine reads of this frame: the record's asks, the
   // inputs' business, the newest blocks of the estimation channel.
   EstimationBlocks NewestBlocks() const;
@@ -169,5 +178,9 @@ class FRONT_END_INTERNAL CDelayCompensationImpl : public CDelayCompensation {
   int32_t m_ringLen = 1;
   // The last Init's range was narrowed to the memory free then.
   bool m_rangeNarrowedForMemory = false;
+  // The frame witness (DelayCompensationWitness.cpp) and its windows.
+  CFrameWitness m_witness;
+  float* m_witnessRef = nullptr;
+  float* m_witnessTest = nullptr;
   ReliableReason m_lastReason = ReliableReason::NoDelayInForce;
 };

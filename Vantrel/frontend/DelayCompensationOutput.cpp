@@ -92,7 +92,10 @@ int CDelayCompensationImpl::WriteFrameOutput(FRAMEDATA* frame, FRAMEBUFFERDESC* 
   const uint32_t realSamples = copied ? input.realSamples : 0;
   header.delay = -delay;
   header.delayStatus = m_machine.FinishFrame(fetched == FETCH_DELAY_CLAMPED, realSamples);
-  m_lastReason = m_machine.Reason();
+  if (copied)
+    header.delayStatus = WitnessFrame(delay, header.delayStatus, samples, delayValid);
+  else
+    m_lastReason = m_machine.Reason();
   header.quality = m_machine.Reading().quality;
   header.realSamples = realSamples;
   // Without padding allowed, zeros standing in for a signal that has not

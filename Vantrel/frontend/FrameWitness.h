@@ -9,8 +9,9 @@
 // B^2 = 2 (a(0) - a(1)) / a(0). A frame that holds too little evidence is
 // judged with the frames behind it at the same delay, as one window, whose
 // newest quarter must place the path where the whole does (a step inside
-// the window fails it). The thresholds are WitnessLimits; docs/reliable.md
-// says why each holds its value.
+// the window fails it). A path that creeps past half a sample frame by
+// frame is a drift the tracker follows, not a move. The thresholds are
+// WitnessLimits; docs/reliable.md says why each holds its value.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,13 @@ struct WitnessLimits {
   // delay does so about once in 700 on the bound; a reflection's
   // structured pull more often)...
   double showsOffSigmas = 3.0;
-  // ... in this many frames in a row: a step stays, while the pull of a
-  // reflection over a voiced stretch (an echo of 0.6 at 20 ms, 0.85 at
-  // 2 ms) lasted up to three frames of 32 ms on speech.
+  // ... over frames in a row spanning at least this, in ms, and never
+  // fewer than showsOffFrames: a step stays, while the pull of a
+  // reflection over a voiced stretch comes and goes (an echo of 0.7 at
+  // 4 ms on speech at 44.1 kHz pulled 4-6 frames of 23 ms in a row, up to
+  // 140 ms, a sample or more either way; one of 0.6 at 20 ms or 0.85 at
+  // 2 ms up to three frames of 32 ms).
+  double showsOffMs = 200.0;
   int showsOffFrames = 4;
   // ... and only where the frame is one clear path: a correlation at the
   // delay of at least this. A second path 13 dB down (or another sound as
@@ -69,6 +74,20 @@ struct WitnessLimits {
   double usualPowerShare = 0.25;
   // Frames behind that set the usual power.
   int usualFrames = 4;
+  // ... and only over frames in a row spanning more than what a lost
+  // packet's concealment replaces, in ms, plus a frame either end it
+  // overlaps: a repeat of the last packet (up to 60 ms in VoIP bursts) or
+  // a music bed over a word holds both sides' power and pairs at the delay
+  // for a frame or two no better than a large step does.
+  double concealMs = 60.0;
+  // The path of the frames at a delay may creep this far, in samples,
+  // between two frames that place it (each to within its errors), and
+  // still be where those frames lay: a drift the tracker follows in whole
+  // samples moves the path by hundredths of a sample a frame (40-50 ppm at
+  // 8-16 kHz: 0.02-0.03) and past half a sample before the tracker steps,
+  // while a step moves it by a sample or more within the frame that
+  // crosses it.
+  double creepSamples = 0.25;
 };
 
 // What one frame's samples show, and why it passed or failed.
@@ -99,17 +118,19 @@ class FRONT_END_INTERNAL CFrameWitness {
   // too short to judge: Judge then witnesses none.
   bool Init(double sampleRate, uint32_t frameLength, const WitnessLimits& limits = WitnessLimits{});
   void Free();
-  // The frames behind are forgotten: nothing is judged with them.
+  // The frames behind are forgotten: nothing is judged with them, and no
+  // move they showed stands.
   void Forget();
 
   // The frame whose samples are `ref` and `test` (frameLength each, the
-  // test at the frame's delay, `delay`), expected in `polarity` (+1, or -1
-  // for an inverted pair). A frame at another delay than the one before
-  // starts anew. A path off the delay shows it off (NotWitnessedOff) only
-  // where it moved by `tolerance` samples or more (half a sample where the
-  // delay must be exact, 3 under a measured drift) from where the frames
-  // at this delay were last placed at it, in this frame and the one
-  // before; else it is a lean (NotWitnessedTwoPaths) or unresolved.
+  // test at the frame's delay: `delay` samples later than the reference),
+  // expected in `polarity` (+1, or -1 for an inverted pair). A frame at
+  // another delay than the one before starts anew, but at a delay the
+  // path was just shown to move away from. A path off the delay shows it
+  // off (NotWitnessedOff) only where it moved by `tolerance` samples or
+  // more (half a sample where the delay must be exact, 3 under a measured
+  // drift) from where the frames at this delay lay, the same way for
+  // showsOffMs; else it is a lean (NotWitnessedTwoPaths) or unresolved.
   WitnessVerdict Judge(const float* ref, const float* test, int32_t delay, int polarity, double tolerance = 0.5);
 
  private:
@@ -123,6 +144,9 @@ class FRONT_END_INTERNAL CFrameWitness {
     void Add(const Sums& other);
   };
   static constexpr int32_t kEdge = 2;  // samples either end the lags reach into
+
+  // The frames behind are forgotten at a new delay.
+  void StartDelay();
 
   Sums Measure(const float* ref, const float* test) const;
   WitnessVerdict JudgeSums(const Sums& sums, int frames, int polarity) const;
@@ -138,10 +162,21 @@ class FRONT_END_INTERNAL CFrameWitness {
   int32_t m_kept = 0;     // frames held now
   int32_t m_newest = -1;  // slot of the newest
   int32_t m_delay = 0;
-  // Where the frames at this delay were last placed at it.
+  int32_t m_offFrames = 0;       // frames in a row that show a move
+  int32_t m_unpairedFrames = 0;  // ... that show the frame unpaired
+  // Where the frames at this delay were last placed, followed as it
+  // creeps.
   bool m_steadyKnown = false;
   double m_steadyOffset = 0.0;
-  // Frames in a row, up to this one, that showed the path moved off.
+  // Frames in a row, up to this one, that showed the path moved off, the
+  // way the newest moved, and frames in a row unpaired.
   int m_offRun = 0;
+  double m_offSign = 0.0;
+  int m_unpairedRun = 0;
+  // The delay the frames last showed the path move away from, where to
+  // (as the test's lag), and frames since.
+  int32_t m_movedFrom = 0;
+  double m_movedTo = 0.0;
+  int32_t m_movedAge = 1 << 30;
   Sums* m_store = nullptr;
 };

@@ -8,7 +8,8 @@
 // (1: a delay in force and a strong peak; 2: confirmed by a search; 3:
 // within the range; 4: within the blocks' reach; 5, 5a, 5b: at the delay
 // confirmed, placed precisely; 6: nothing says otherwise; 7, tracked: the
-// sparse check at the search's delay as witness) stay as they were.
+// sparse check at the search's delay as witness) stay as they were. A frame
+// this gate passes is then judged by its own samples (FrameWitness.h), and
 // FinishFrame turns a reliable word of a padded or clamped frame uncertain.
 #pragma once
 

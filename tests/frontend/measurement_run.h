@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Vantrel/MSystem.h"
+#include "Vantrel/ReliableReason.h"
 #include "support/temp_dir.h"
 #include "wavio/SoundFile.h"
 
@@ -39,6 +40,8 @@ struct RecordedFrame {
   uint32_t samplePosition = 0;
   double refEnergy = 0.0;
   double testEnergy = 0.0;
+  // Why the frame is reliable or not (CMsystem::LastFrameReason).
+  ReliableReason reason = ReliableReason::NoDelayInForce;
   std::vector<float> samples[2][2];
 };
 
@@ -132,6 +135,7 @@ class FrameRecorder : public CMsystem {
     record.samplePosition = header.samplePosition;
     record.refEnergy = header.refEnergy;
     record.testEnergy = header.testEnergy;
+    record.reason = LastFrameReason();
     for (int d = 0; d < 2; ++d)
       for (int c = 0; c < header.channels && c < 2; ++c)
         record.samples[d][c].assign(frame->samples[d][c], frame->samples[d][c] + frame->desc.count);

@@ -80,28 +80,38 @@ TEST(FrameWitness, JudgesSingleFramesAgainstTheirKnownDelay) {
       {"exact, inverted pair said inverted", {band, 500.0, 500, -0.5}, -1, ReliableReason::Reliable},
       {"exact under noise 20 dB down", {band, 500.0, 500, 1.0, 300.0}, 1, ReliableReason::Reliable},
       {"0.3 of a sample off", {band, 500.3, 500}, 1, ReliableReason::Reliable},
-      {"one sample early, after frames at the truth", {narrow, 499.0, 500}, 1, ReliableReason::NotWitnessedOff, 4, 8},
+      // A move shows once it has stayed 200 ms: 10 frames of 1024 at 48 kHz.
+      {"one sample early, after frames at the truth", {narrow, 499.0, 500}, 1, ReliableReason::NotWitnessedOff, 10, 8},
       {"0.7 of a sample early, after frames at the truth",
        {narrow, 499.3, 500},
        1,
        ReliableReason::NotWitnessedOff,
-       4,
+       10,
        8},
-      {"one sample early, three frames after frames at the truth",
+      {"one sample early, nine frames after frames at the truth",
        {narrow, 499.0, 500},
        1,
        ReliableReason::NotWitnessedUnresolved,
-       3,
+       9,
        8},
-      {"one sample late, after frames at the truth", {narrow, 501.0, 500}, 1, ReliableReason::NotWitnessedOff, 4, 8},
+      {"one sample late, after frames at the truth", {narrow, 501.0, 500}, 1, ReliableReason::NotWitnessedOff, 10, 8},
       // Where a sample off leaves no one clear path, a reflection's pull
       // looks the same.
-      {"one sample late on a wide band", {band, 501.0, 500}, 1, ReliableReason::NotWitnessedTwoPaths, 4, 8},
+      {"one sample late on a wide band", {band, 501.0, 500}, 1, ReliableReason::NotWitnessedTwoPaths, 10, 8},
       // Off from the first frame at the delay: a lean (a close reflection's
       // pull looks the same), not a move.
       {"one sample late from the first frame", {band, 501.0, 500}, 1, ReliableReason::NotWitnessedTwoPaths, 3},
       {"5 samples off", {band, 505.0, 500}, 1, ReliableReason::NotWitnessedQuiet},
-      {"5 samples off, after frames at the truth", {band, 505.0, 500}, 1, ReliableReason::NotWitnessedUnpaired, 1, 8},
+      // Unpaired for longer than a concealed packet of 60 ms and a frame
+      // either end (5 frames that do not pair; a frame pairing by chance
+      // neither counts nor breaks them); 4 may be a repeated packet.
+      {"5 samples off, after frames at the truth", {band, 505.0, 500}, 1, ReliableReason::NotWitnessedUnpaired, 8, 8},
+      {"5 samples off for 4 frames, after frames at the truth",
+       {band, 505.0, 500},
+       1,
+       ReliableReason::NotWitnessedUnresolved,
+       4,
+       8},
       {"silent, after frames at the truth", {band, 500.0, 500, 1e-5}, 1, ReliableReason::NotWitnessedQuiet, 1, 8},
       {"100 ms off", {band, 5300.0, 500}, 1, ReliableReason::NotWitnessedQuiet},
       {"inverted against the pair's polarity", {band, 500.0, 500, -1.0}, 1, ReliableReason::NotWitnessedPolarity},
@@ -164,7 +174,7 @@ TEST(FrameWitness, IntegratesFramesBehindAndFailsAStepInsideThem) {
   int passedAfter = 0;
   int lastPassed = -1;
   int shownOff = 0;
-  for (int i = 40; i < 120; ++i) {
+  for (int i = 40; i < 160; ++i) {
     const WitnessVerdict v = judge(i);
     if (v.Passed()) {
       ++passedAfter;
@@ -172,10 +182,31 @@ TEST(FrameWitness, IntegratesFramesBehindAndFailsAStepInsideThem) {
     }
     shownOff += v.ShowsOtherwise() ? 1 : 0;
   }
-  // ... and most frames after it show the delay off, which vetoes them.
-  EXPECT_GE(shownOff, 35);
+  // ... and the frames after it show the delay off, which vetoes them,
+  // once the move has stayed 200 ms (38 frames of 512 at 96 kHz).
+  EXPECT_GE(shownOff, 70);
   EXPECT_LE(passedAfter, 4);
   EXPECT_LT(lastPassed, 48);
+}
+
+// A path that creeps a fortieth of a sample a frame (a slow drift the
+// tracker follows in whole samples) past half a sample is followed, never
+// shown off; the same path that jumps by the sample at once is.
+TEST(FrameWitness, FollowsAPathThatCreepsButNotOneThatJumps) {
+  const auto narrow = Band(2000.0, 120, 5);
+  for (const bool jumps : {false, true}) {
+    CFrameWitness witness;
+    ASSERT_TRUE(witness.Init(kRate, kFrame));
+    int shownOff = 0;
+    for (int i = 0; i < 50; ++i) {
+      const double creep = jumps ? (i < 20 ? 0.0 : 1.0) : 0.025 * i;
+      shownOff += JudgeFrame(&witness, Pair{narrow, 500.0 + creep, 500}, i).ShowsOtherwise() ? 1 : 0;
+    }
+    if (jumps)
+      EXPECT_GE(shownOff, 15);
+    else
+      EXPECT_EQ(shownOff, 0);
+  }
 }
 
 TEST(FrameWitness, RefusesToStartWhenMemoryRunsOut) {
