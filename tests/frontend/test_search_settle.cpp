@@ -221,3 +221,53 @@ TEST(SearchSettle, WithTheTrackerAFlatSharpenedLobeUnderHissLeavesTheDelayPlaced
     }
   }
 }
+
+namespace {
+
+// Four sustained chords of harmonic tones, a second each, all below 1 kHz
+// at 16 kHz (their lobe is tens of samples wide), the reference under a
+// faint hiss and the test at 0.7 of it `delay` samples late under a hiss
+// 25 dB under the chords, rounded.
+FilePair ChordPair(int seconds, unsigned seed, int delay) {
+  constexpr int kChordRate = 16000;
+  static constexpr double kChords[4][3] = {
+      {130.8, 164.8, 196.0}, {110.0, 130.8, 164.8}, {87.3, 110.0, 130.8}, {98.0, 123.5, 146.8}};
+  static constexpr double kPartials[] = {1.0, 0.5, 0.3, 0.2};
+  std::mt19937 generator(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  const size_t length = size_t(kChordRate) * size_t(seconds);
+  std::vector<double> chord(length, 0.0);
+  for (size_t n = 0; n < length; ++n) {
+    const double t = double(n) / kChordRate;
+    for (double note : kChords[(n / kChordRate) % 4])
+      for (size_t k = 0; k < std::size(kPartials); ++k)
+        chord[n] += 2500.0 * kPartials[k] * std::sin(2.0 * M_PI * note * double(k + 1) * t);
+  }
+  FilePair pair;
+  pair.rate = kChordRate;
+  pair.reference.resize(length);
+  pair.test.resize(length);
+  for (size_t n = 0; n < length; ++n) {
+    pair.reference[n] = float(std::round(chord[n] + 100.0 * normal(generator)));
+    const double late = n >= size_t(delay) ? chord[n - size_t(delay)] : 0.0;
+    pair.test[n] = float(std::round(0.7 * late + 650.0 * normal(generator)));
+  }
+  return pair;
+}
+
+}  // namespace
+
+TEST(SearchSettle, OnSustainedChordsTheDelayIsThePlainTop) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    const int delay = 2345;
+    const FilePair pair = ChordPair(12, seed, delay);
+    const Truth truth = [&](int64_t) { return delay; };
+    for (const TrackingMode& mode : {kDefaultMode, kTrackedModes[1]}) {
+      SCOPED_TRACE(std::string(mode.name) + ", seed " + std::to_string(seed));
+      const std::vector<RecordedFrame> frames = MeasureTracked(pair, mode, 512, 1000);
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ(ReliableOffTruth(frames, truth), "");
+      EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), 0.3);
+    }
+  }
+}
