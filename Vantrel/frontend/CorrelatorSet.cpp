@@ -270,6 +270,29 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   return 1;
 }
 
+namespace {
+
+// The sum of the squared sharpened values of entries first .. last of `v`
+// (each with both neighbours). The differences of neighbouring entries are
+// taken in single precision, as the entries are held, and summed in four
+// lanes side by side: a walk over the whole window at every placement.
+double SharpenedSquares(const float* v, int64_t first, int64_t last) {
+  double lanes[4] = {};
+  int64_t e = first;
+  for (; e + 3 <= last; e += 4)
+    for (int j = 0; j < 4; ++j) {
+      const double sharp = double(2.0f * v[e + j] - v[e + j - 1] - v[e + j + 1]);
+      lanes[j] += sharp * sharp;
+    }
+  for (; e <= last; ++e) {
+    const double sharp = double(2.0f * v[e] - v[e - 1] - v[e + 1]);
+    lanes[0] += sharp * sharp;
+  }
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+}  // namespace
+
 // The mean vectors of both correlators (the newest ones when relaxed), read
 // by delay on the side a sign gives.
 class CCorrelatorSet::MeanVectors {
@@ -299,20 +322,20 @@ class CCorrelatorSet::MeanVectors {
     const int64_t w = m_set.m_windowLen;
     for (int i = 0; i < 2; ++i) {
       if (!Holds(i)) continue;
-      const float* v = m_vectors[i];
-      const double scale = 1.0 / double(m_divisors[i]);
       // Sizes 2 .. reach - 1 of this side, at entries W - size, away from
       // `delay` (its size on this side, which may lie on the other).
       const int64_t at = i == 0 ? int64_t(delay) : -int64_t(delay);
+      double side = 0.0;
       const auto add = [&](int64_t from, int64_t to) {  // sizes [from, to]
-        for (int64_t size = std::max<int64_t>(from, 2); size <= std::min<int64_t>(to, m_reach - 1); ++size) {
-          const double sharp = scale * Sharpened(double(v[w - size - 1]), double(v[w - size]), double(v[w - size + 1]));
-          squares += sharp * sharp;
-          ++count;
-        }
+        from = std::max<int64_t>(from, 2);
+        to = std::min<int64_t>(to, m_reach - 1);
+        if (from > to) return;
+        side += SharpenedSquares(m_vectors[i], w - to, w - from);
+        count += to - from + 1;
       };
       add(2, at - apart - 1);
-      add(std::max<int64_t>(at + apart + 1, 2), m_reach - 1);
+      add(at + apart + 1, m_reach - 1);
+      squares += side / (double(m_divisors[i]) * double(m_divisors[i]));
     }
     return count > 0 ? std::sqrt(squares / double(count)) : 0.0;
   }
