@@ -64,7 +64,8 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // frames is then put together frame by frame (CFrameSums).
   int Init(uint32_t blockLen, uint32_t window, int32_t count, uint32_t frame = 0);
   // Whether a pick's delay is where its lobe, sharpened, tops
-  // (SharpenedTop) rather than its plain top; its quality stays the lobe's
+  // (SharpenedTop) rather than its plain top, where that top stands clear
+  // of chance (SharpenedClearOfChance); its quality stays the lobe's
   // height, which successive picks compare. Off until set.
   void PlaceDelaysInLobe(bool on) { m_placeInLobe = on; }
   void Free();
