@@ -251,7 +251,8 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   m_result.quality = m_peak[bestIndex] * 100.0f;
   if (m_placeInLobe) {
     const float side = absolute ? m_peak[bestIndex] : (sign >= 0.0f ? 1.0f : -1.0f);
-    m_result.delay = SharpenedTop(m_result.delay, side, relaxed);
+    const int32_t top = SharpenedTop(m_result.delay, side, relaxed);
+    if (top != m_result.delay && SharpenedClearOfChance(top, m_result.delay, side, relaxed)) m_result.delay = top;
   }
   if (withSecond) {
     // Signed like the first peak, so that both compare with a delay.
@@ -269,22 +270,88 @@ int CCorrelatorSet::Pick(bool absolute, float sign, bool withSecond, int relaxed
   return 1;
 }
 
-int32_t CCorrelatorSet::SharpenedTop(int32_t delay, float sign, int relaxed, int32_t radius) {
-  const double sense = sign < 0.0f ? -1.0 : 1.0;
-  const float* vectors[2] = {};
-  int32_t divisors[2] = {};
-  for (int32_t i = 0; i < m_count; ++i)
-    m_correlators[i].MaxSigned(nullptr, nullptr, nullptr, nullptr, &vectors[i], &divisors[i], 1, relaxed);
-  const int64_t reach = int64_t(m_windowLen) - int64_t(m_blockLen);
+namespace {
+
+// The sum of the squared sharpened values of entries first .. last of `v`
+// (each with both neighbours). The differences of neighbouring entries are
+// taken in single precision, as the entries are held, and summed in four
+// lanes side by side: a walk over the whole window at every placement.
+double SharpenedSquares(const float* v, int64_t first, int64_t last) {
+  double lanes[4] = {};
+  int64_t e = first;
+  for (; e + 3 <= last; e += 4)
+    for (int j = 0; j < 4; ++j) {
+      const double sharp = double(2.0f * v[e + j] - v[e + j - 1] - v[e + j + 1]);
+      lanes[j] += sharp * sharp;
+    }
+  for (; e <= last; ++e) {
+    const double sharp = double(2.0f * v[e] - v[e - 1] - v[e + 1]);
+    lanes[0] += sharp * sharp;
+  }
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+}  // namespace
+
+// The mean vectors of both correlators (the newest ones when relaxed), read
+// by delay on the side a sign gives.
+class CCorrelatorSet::MeanVectors {
+ public:
+  MeanVectors(CCorrelatorSet& set, float sign, int relaxed)
+      : m_set(set),
+        m_reach(int64_t(set.m_windowLen) - int64_t(set.m_blockLen)),
+        m_sense(sign < 0.0f ? -1.0 : 1.0) {
+    for (int32_t i = 0; i < set.m_count; ++i)
+      set.m_correlators[i].MaxSigned(nullptr, nullptr, nullptr, nullptr, &m_vectors[i], &m_divisors[i], 1, relaxed);
+  }
   // Delay d >= 0 is correlator 0's entry W - d, below 0 correlator 1's W + d
-  // (entry W, delay 0, is held at 0 by both).
-  auto meanAt = [&](int32_t d, double* out) {
+  // (entry W, delay 0, is held at 0 by both); false beyond the delays held.
+  bool At(int32_t d, double* out) const {
     const int i = d < 0 ? 1 : 0;
     const int64_t size = d < 0 ? -int64_t(d) : int64_t(d);
-    if (i >= m_count || vectors[i] == nullptr || divisors[i] == 0 || size > reach) return false;
-    *out = sense * double(vectors[i][size != 0 ? int64_t(m_windowLen) - size : 0]) / double(divisors[i]);
+    if (!Holds(i) || size > m_reach) return false;
+    *out = m_sense * double(m_vectors[i][size != 0 ? int64_t(m_set.m_windowLen) - size : 0]) / double(m_divisors[i]);
     return true;
-  };
+  }
+  // The root mean square of the sharpened mean at the delays more than
+  // `apart` from `delay` whose neighbours both lie on one correlator's
+  // side; 0 where there is none.
+  double SharpenedRmsApartFrom(int32_t delay, int64_t apart) const {
+    double squares = 0.0;
+    int64_t count = 0;
+    const int64_t w = m_set.m_windowLen;
+    for (int i = 0; i < 2; ++i) {
+      if (!Holds(i)) continue;
+      // Sizes 2 .. reach - 1 of this side, at entries W - size, away from
+      // `delay` (its size on this side, which may lie on the other).
+      const int64_t at = i == 0 ? int64_t(delay) : -int64_t(delay);
+      double side = 0.0;
+      const auto add = [&](int64_t from, int64_t to) {  // sizes [from, to]
+        from = std::max<int64_t>(from, 2);
+        to = std::min<int64_t>(to, m_reach - 1);
+        if (from > to) return;
+        side += SharpenedSquares(m_vectors[i], w - to, w - from);
+        count += to - from + 1;
+      };
+      add(2, at - apart - 1);
+      add(at + apart + 1, m_reach - 1);
+      squares += side / (double(m_divisors[i]) * double(m_divisors[i]));
+    }
+    return count > 0 ? std::sqrt(squares / double(count)) : 0.0;
+  }
+
+ private:
+  bool Holds(int i) const { return i < m_set.m_count && m_vectors[i] != nullptr && m_divisors[i] != 0; }
+  const CCorrelatorSet& m_set;
+  int64_t m_reach;
+  double m_sense;
+  const float* m_vectors[2] = {};
+  int32_t m_divisors[2] = {};
+};
+
+int32_t CCorrelatorSet::SharpenedTop(int32_t delay, float sign, int relaxed, int32_t radius) {
+  const MeanVectors means(*this, sign, relaxed);
+  auto meanAt = [&](int32_t d, double* out) { return means.At(d, out); };
   const int32_t top = radius > 0 ? SharpestWithin(meanAt, delay, radius) : SharpestInLobe(meanAt, delay);
   // Off the plain top only where the blocks, one by one, top there
   // sharpened: a low signal under broadband noise has a flat sharpened
@@ -292,6 +359,21 @@ int32_t CCorrelatorSet::SharpenedTop(int32_t delay, float sign, int relaxed, int
   // block's the same way. The newest vectors alone leave no blocks to ask.
   if (relaxed == 0 && top != delay && !BlocksSharpenAt(top, delay, sign, kSharpenErrors)) return delay;
   return top;
+}
+
+bool CCorrelatorSet::SharpenedClearOfChance(int32_t top, int32_t delay, float sign, int relaxed) {
+  const MeanVectors means(*this, sign, relaxed);
+  double left = 0.0, mid = 0.0, right = 0.0, plainLeft = 0.0, plainMid = 0.0, plainRight = 0.0;
+  if (!means.At(top - 1, &left) || !means.At(top, &mid) || !means.At(top + 1, &right) ||
+      !means.At(delay - 1, &plainLeft) || !means.At(delay, &plainMid) || !means.At(delay + 1, &plainRight))
+    return true;
+  // Beyond the lobe SharpestInLobe walks, the sharpened mean holds no path
+  // of this one: what it reaches there is chance and the signal's repeats.
+  const double chance = means.SharpenedRmsApartFrom(delay, 2 * kLobeReach);
+  // No delays beyond the lobe to judge by: its shape is all there is.
+  if (chance <= 0.0) return true;
+  const double gain = Sharpened(left, mid, right) - Sharpened(plainLeft, plainMid, plainRight);
+  return gain > kSharpenedOverChance * chance;
 }
 
 void CCorrelatorSet::FindBestPeak(bool absolute, float sign, bool withSecond, int relaxed, PeakChoice* choice) {

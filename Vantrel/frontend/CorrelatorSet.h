@@ -41,6 +41,15 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // Standard errors by which the blocks must top sharpened off the plain
   // top for a pick to leave it.
   static constexpr double kSharpenErrors = 2.0;
+  // How many times the sharpened mean's root mean square beyond the peak's
+  // lobe (its level by chance and by the signal's repeats, in the mean
+  // correlation's own units) the sharpened top must stand above the plain
+  // top's sharpened value for a pick to leave it. On sustained low chords
+  // the sharpened lobe is tens of samples wide and the hiss decides its
+  // top: it stood 0.6-1.1 times that level above the plain top's, a sample
+  // or more off the delay; a close echo leaning the plain top 1-30 samples
+  // off gave 2.8-48.
+  static constexpr double kSharpenedOverChance = 2.0;
 
   CCorrelatorSet() = default;
   ~CCorrelatorSet() { Free(); }
@@ -55,7 +64,8 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // frames is then put together frame by frame (CFrameSums).
   int Init(uint32_t blockLen, uint32_t window, int32_t count, uint32_t frame = 0);
   // Whether a pick's delay is where its lobe, sharpened, tops
-  // (SharpenedTop) rather than its plain top; its quality stays the lobe's
+  // (SharpenedTop) rather than its plain top, where that top stands clear
+  // of chance (SharpenedClearOfChance); its quality stays the lobe's
   // height, which successive picks compare. Off until set.
   void PlaceDelaysInLobe(bool on) { m_placeInLobe = on; }
   void Free();
@@ -97,6 +107,11 @@ class FRONT_END_INTERNAL CCorrelatorSet {
   // past the lobe's ends too (SharpestWithin). Over the full history, a
   // top the blocks do not hold one by one (BlocksSharpenAt) leaves `delay`.
   int32_t SharpenedTop(int32_t delay, float sign, int relaxed, int32_t radius = 0);
+  // Whether the sharpened mean stands higher at `top` than at `delay` by
+  // more than kSharpenedOverChance times what it reaches by chance beyond
+  // the lobe: a flat sharpened lobe (a narrow-band signal, whose lobe is
+  // far wider than a sample, under hiss) tops wherever the noise puts it.
+  bool SharpenedClearOfChance(int32_t top, int32_t delay, float sign, int relaxed);
   // The largest mean correlation's magnitude (percent) of either
   // correlator's full history at a delay more than `apart` samples, and
   // more than the lobe of the last pick's peak, from `delay`; 0 before
@@ -144,6 +159,7 @@ class FRONT_END_INTERNAL CCorrelatorSet {
 
  private:
   class HeldBlocks;
+  class MeanVectors;
   int Pick(bool absolute, float sign, bool withSecond, int relaxed);
   // The best peak over the correlators with enough blocks.
   struct PeakChoice {

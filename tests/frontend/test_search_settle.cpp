@@ -2,14 +2,17 @@
 // second of blocks can peak a sample or two off the delay the whole signal
 // peaks at, and the search's first pick that does not improve carries that
 // stretch's bias unless a longer stretch settles it. And under hiss, where
-// the sharpened lobe the search places a close echo's delay by is flat.
+// the sharpened lobe the search places a close echo's delay by is flat,
+// and on sustained chords, whose sharpened lobe is wide and flat.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/speech_like.h"
@@ -218,6 +221,63 @@ TEST(SearchSettle, WithTheTrackerAFlatSharpenedLobeUnderHissLeavesTheDelayPlaced
       ASSERT_FALSE(frames.empty());
       EXPECT_EQ(ReliableOffTruth(frames, truth), "");
       EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), 0.72);
+    }
+  }
+}
+
+namespace {
+
+// Four sustained chords of three harmonic tones, a second each, all below
+// 1 kHz at 16 kHz, the reference under a faint hiss and the test at 0.7
+// of it `delay` samples late under a hiss 12 dB under it, rounded.
+FilePair ChordPair(int seconds, unsigned seed, int delay) {
+  constexpr int kChordRate = 16000;
+  static constexpr double kChords[4][3] = {
+      {130.8, 164.8, 196.0}, {110.0, 130.8, 164.8}, {87.3, 110.0, 130.8}, {98.0, 123.5, 146.8}};
+  static constexpr double kPartials[] = {1.0, 0.5, 0.3, 0.2};
+  std::mt19937 generator(seed);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  const size_t length = size_t(kChordRate) * size_t(seconds);
+  std::vector<double> chord(length, 0.0);
+  for (size_t n = 0; n < length; ++n) {
+    const double t = double(n) / kChordRate;
+    for (double note : kChords[(n / kChordRate) % 4])
+      for (size_t k = 0; k < std::size(kPartials); ++k)
+        chord[n] += 2500.0 * kPartials[k] * std::sin(2.0 * M_PI * note * double(k + 1) * t);
+  }
+  FilePair pair;
+  pair.rate = kChordRate;
+  pair.reference.resize(length);
+  pair.test.resize(length);
+  for (size_t n = 0; n < length; ++n) {
+    pair.reference[n] = float(std::round(chord[n] + 100.0 * normal(generator)));
+    const double late = n >= size_t(delay) ? chord[n - size_t(delay)] : 0.0;
+    pair.test[n] = float(std::round(0.7 * late + 650.0 * normal(generator)));
+  }
+  return pair;
+}
+
+}  // namespace
+
+// Chords hold next to nothing above 1 kHz, where the hiss is: their
+// sharpened lobe is tens of samples wide and flat, and the hiss put its
+// top a sample either side of the delay (the search said 2346, 2344 and
+// 2346 on these seeds, and every frame was reliable there in both modes).
+// The search's blocks, a frame apart, share all but a frame of their
+// samples, and so of their hiss: one by one they agreed on that top. The
+// plain top lies at the delay.
+TEST(SearchSettle, OnSustainedChordsUnderHissTheDelayIsThePlainTop) {
+  constexpr int kDelay = 2345;
+  const Truth truth = [](int64_t) { return kDelay; };
+  for (unsigned seed : {2u, 3u, 6u}) {
+    const FilePair pair = ChordPair(12, seed, kDelay);
+    // The tracker's re-check doubts chords on short blocks more often.
+    for (const auto& [mode, share] : {std::pair{kDefaultMode, 0.9}, std::pair{kTrackedModes[1], 0.3}}) {
+      SCOPED_TRACE(std::string(mode.name) + ", seed " + std::to_string(seed));
+      const std::vector<RecordedFrame> frames = MeasureTracked(pair, mode, 512, 1000);
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ(ReliableOffTruth(frames, truth), "");
+      EXPECT_GT(ReliableShareAtTruth(frames, truth, 0, int64_t(pair.test.size())), share);
     }
   }
 }
