@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,17 @@ inline std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The summary calls the delay open, as a repeating signal's, and makes none
+// of `claims` (a look-alike given as the delay, or as one beyond the range).
+inline void ExpectRepeatsOpen(const HostRun& run, std::initializer_list<const char*> claims) {
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("No reliable delay found: the signal repeats, and the search saw peaks as strong at more "
+                         "than one delay, so the delay is open.\n"),
+            std::string::npos)
+      << run.out;
+  for (const char* claim : claims) EXPECT_EQ(run.out.find(claim), std::string::npos) << claim << "\n" << run.out;
 }
 
 class HostCommandTest : public ::testing::Test {

@@ -84,14 +84,7 @@ TEST_F(HostRangeReportTest, ARepeatingSignalWhosePickLiesBeyondTheRangeIsOpenNot
     }
     Write("ref.wav", ref, 1, kRate);
     Write("test.wav", test, 1, kRate);
-    const HostRun run = Run("--max-delay-ms 1000 ref.wav test.wav");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("No reliable delay found: the signal repeats, and the search saw peaks as strong at more "
-                           "than one delay, so the delay is open.\n"),
-              std::string::npos)
-        << run.out;
-    for (const char* claim : {"beyond", "Delay found", "last estimate"})
-      EXPECT_EQ(run.out.find(claim), std::string::npos) << claim << "\n" << run.out;
+    ExpectRepeatsOpen(Run("--max-delay-ms 1000 ref.wav test.wav"), {"beyond", "Delay found", "last estimate"});
   }
 }
 

@@ -64,8 +64,8 @@ TEST_F(HostCommandTest, WithoutTrackingTheSummarySaysWhereTheDelayMoved) {
   const HostRun moved = Run("ref.wav step.wav");
   ASSERT_EQ(moved.exitCode, 0) << moved.err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(moved.out, m,
-                                std::regex(R"(\nThe delay moved: 300 at the start, 303 by 0:(\d\d); --track follows it\n)")))
+  ASSERT_TRUE(std::regex_search(
+      moved.out, m, std::regex(R"(\nThe delay moved: 300 at the start, 303 by 0:(\d\d); --track follows it\n)")))
       << moved.out;
   // Within the check's longest interval and a look after the step.
   EXPECT_GE(std::stoi(m[1]), 6);
@@ -108,8 +108,9 @@ TEST_F(HostCommandTest, ADelayThatDriftsFromTheStartIsSaidToHaveMovedNotToBeOpen
   const HostRun run = Run("ref.wav test.wav");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("\nReliable: 0 of "), std::string::npos) << run.out;
-  EXPECT_TRUE(std::regex_search(run.out, std::regex(R"(\nThe delay moved: -?\d+ at the start; by 0:0\d the signals )"
-                                                    R"(correlated -?\d+ % there \(\d+ % at the start\); --track follows it\n)")))
+  EXPECT_TRUE(std::regex_search(run.out,
+                                std::regex(R"(\nThe delay moved: -?\d+ at the start; by 0:0\d the signals )"
+                                           R"(correlated -?\d+ % there \(\d+ % at the start\); --track follows it\n)")))
       << run.out;
   EXPECT_EQ(run.out.find("repeats"), std::string::npos) << run.out;
 }
@@ -135,15 +136,8 @@ TEST_F(HostCommandTest, ASignalThatRepeatsWithinTheRangeLeavesTheDelayOpen) {
     const std::vector<float> test(c.source.begin() + kLead - c.lag, c.source.end() - c.lag);
     Write("ref.wav", ref, 1, kRate);
     Write("test.wav", test, 1, kRate);
-    const HostRun run = Run("--max-delay-ms 1000 ref.wav test.wav");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("No reliable delay found: the signal repeats, and the search saw peaks as strong at more "
-                           "than one delay, so the delay is open.\n"),
-              std::string::npos)
-        << run.out;
-    // No look-alike is given as the delay.
-    for (const char* claim : {"Delay found", "found ", "last estimate", "beyond"})
-      EXPECT_EQ(run.out.find(claim), std::string::npos) << claim << "\n" << run.out;
+    ExpectRepeatsOpen(Run("--max-delay-ms 1000 ref.wav test.wav"),
+                      {"Delay found", "found ", "last estimate", "beyond"});
   }
 }
 
