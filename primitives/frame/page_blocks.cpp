@@ -70,10 +70,9 @@ size_t TakeSmallPageBlock(void* block) {
 }
 
 size_t UnlimitedBlockBytes(size_t bytes) {
-  if (bytes < SP_PAGE_BLOCK_HUGE_FROM) return RoundUp(bytes, kSmallPage);
   const size_t whole = bytes / kHugePage * kHugePage;
   const size_t tail = bytes - whole;
-  return whole > 0 && tail < SP_PAGE_BLOCK_HUGE_FROM ? whole + RoundUp(tail, kSmallPage) : RoundUp(bytes, kHugePage);
+  return tail < SP_PAGE_BLOCK_HUGE_FROM ? whole + RoundUp(tail, kSmallPage) : RoundUp(bytes, kHugePage);
 }
 
 // `bytes` on a huge-page boundary from a mapping of `bytes` plus one huge

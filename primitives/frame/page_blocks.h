@@ -11,10 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// From this size on a block is mapped in huge pages, at the price of
-// clearing what the last one holds beyond it; a tail shorter than this
-// beyond whole huge pages stays in small ones.
-constexpr size_t SP_PAGE_BLOCK_HUGE_FROM = size_t(256) << 10;
+// From this size on a block, and a block's last part beyond its whole huge
+// pages, is mapped in a huge page (1.5 MiB of 2 MiB): a fault clears the
+// whole huge page, so from 256 kB on a 380 kB correlator took 2 MiB of
+// resident memory, and the re-check's three such blocks 6 MiB for 1.3 MB.
+// Less goes to small pages, whose dearer faults are paid only on what is
+// touched.
+constexpr size_t SP_PAGE_BLOCK_HUGE_FROM = size_t(1536) << 10;
 
 // The bytes a block of `bytes` takes. Under a limit on the address space
 // (RLIMIT_AS) blocks take small pages only, whatever their size.
