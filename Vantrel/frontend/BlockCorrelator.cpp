@@ -63,9 +63,14 @@ bool CBlockCorrelator::Allocate() {
   // the last Clear (blocks reaching H); the window is written whole by
   // each Process, the peak scratch by each search; the sums start at 0
   // and the block stays 0 beyond B for good.
-  m_block = AllocateCarved([this](void* block) { return CarveArrays(block); }, &m_blockBytes,
-                           "the delay search's correlators");
+  // Huge pages back the arrays every correlation touches, not the block and
+  // spectra a window put together elsewhere leaves alone: a huge page they
+  // shared would be cleared whole (1.2 MB a search correlator at +-1 s).
+  const size_t wanted = CarveArrays(nullptr);
+  m_block = AllocatePagesHot(wanted, m_hotBytes, "the delay search's correlators");
   if (m_block == nullptr) return false;
+  m_blockBytes = wanted;
+  CarveArrays(m_block);
   m_carvedWindow = m_windowLen;
   m_carvedHistory = m_historySize;
   m_carvedVector = VectorLength();
@@ -95,6 +100,7 @@ size_t CBlockCorrelator::CarveArrays(void* block) {
   // Last what correlations put together elsewhere never touch: the block's
   // zeros beyond B and the block's spectrum, the end of the spectra. A
   // huge page that holds nothing else is then never faulted in.
+  m_hotBytes = carve.Used();
   m_x = carve.Take<double>(w);
   m_spectra = carve.Take<char>(CFftCorrelator::SpectraBytes(m_windowLen));
   return carve.Used();

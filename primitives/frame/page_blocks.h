@@ -27,8 +27,11 @@ size_t spkPageBlockBytes(size_t bytes);
 // limit; 0 without one.
 size_t spkPageBlockSlack();
 // A zeroed block of spkPageBlockBytes(bytes), on a page boundary; null when
-// the system refuses. Does not ask the allocators' failure seam.
-void* spkMapPageBlock(size_t bytes);
+// the system refuses. Does not ask the allocators' failure seam. Huge pages
+// back only its first `hot` bytes (by the same rule as a whole block): an
+// owner whose last arrays often stay untouched keeps them in small pages,
+// where a huge page shared with the touched ones would be cleared whole.
+void* spkMapPageBlock(size_t bytes, size_t hot = SIZE_MAX);
 // Gives back a block of spkMapPageBlock of that size; null is ignored.
 void spkUnmapPageBlock(void* block, size_t bytes);
 
