@@ -63,9 +63,10 @@ bool CBlockCorrelator::Allocate() {
   // the last Clear (blocks reaching H); the window is written whole by
   // each Process, the peak scratch by each search; the sums start at 0
   // and the block stays 0 beyond B for good.
-  // Huge pages back the arrays every correlation touches, not the block and
-  // spectra a window put together elsewhere leaves alone: a huge page they
-  // shared would be cleared whole (1.2 MB a search correlator at +-1 s).
+  // Huge pages back only the arrays every correlation touches whole; the
+  // block and spectra after them, of which a window put together elsewhere
+  // touches a part, take small pages: a huge page there would be cleared
+  // whole (1.2 MB more a search correlator at +-1 s).
   const size_t wanted = CarveArrays(nullptr);
   m_block = AllocatePagesHot(wanted, m_hotBytes, "the delay search's correlators");
   if (m_block == nullptr) return false;

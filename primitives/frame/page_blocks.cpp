@@ -73,7 +73,7 @@ size_t TakeSmallPageBlock(void* block) {
 size_t UnlimitedBlockBytes(size_t bytes) {
   const size_t whole = bytes / kHugePage * kHugePage;
   const size_t tail = bytes - whole;
-  return tail < SP_PAGE_BLOCK_HUGE_FROM ? whole + RoundUp(tail, kSmallPage) : RoundUp(bytes, kHugePage);
+  return tail < SP_PAGE_BLOCK_HUGE_FILL ? whole + RoundUp(tail, kSmallPage) : RoundUp(bytes, kHugePage);
 }
 
 // `bytes` on a huge-page boundary from a mapping of `bytes` plus one huge
@@ -120,7 +120,9 @@ void* spkMapPageBlock(size_t bytes, size_t hot) {
   }
   const size_t mapped = UnlimitedBlockBytes(bytes);
   const size_t whole = mapped / kHugePage * kHugePage;
-  if (whole > 0) return MapHugeAligned(mapped, std::min(whole, UnlimitedBlockBytes(std::min(hot, bytes)) / kHugePage * kHugePage));
+  // The hot part's huge pages by the same rule as a block's.
+  const size_t huge = std::min(whole, UnlimitedBlockBytes(std::min(hot, bytes)) / kHugePage * kHugePage);
+  if (whole > 0) return MapHugeAligned(mapped, huge);
   void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return block == MAP_FAILED ? nullptr : block;
 }
