@@ -63,9 +63,15 @@ bool CBlockCorrelator::Allocate() {
   // the last Clear (blocks reaching H); the window is written whole by
   // each Process, the peak scratch by each search; the sums start at 0
   // and the block stays 0 beyond B for good.
-  m_block = AllocateCarved([this](void* block) { return CarveArrays(block); }, &m_blockBytes,
-                           "the delay search's correlators");
+  // Huge pages back only the arrays every correlation touches whole; the
+  // block and spectra after them, of which a window put together elsewhere
+  // touches a part, take small pages: a huge page there would be cleared
+  // whole (1.2 MB more a search correlator at +-1 s).
+  const size_t wanted = CarveArrays(nullptr);
+  m_block = AllocatePagesHot(wanted, m_hotBytes, "the delay search's correlators");
   if (m_block == nullptr) return false;
+  m_blockBytes = wanted;
+  CarveArrays(m_block);
   m_carvedWindow = m_windowLen;
   m_carvedHistory = m_historySize;
   m_carvedVector = VectorLength();
@@ -85,16 +91,20 @@ size_t CBlockCorrelator::CarveArrays(void* block) {
   // Each vector on a cache line of its own, as the carver places arrays.
   m_vectorStride = (lags + 15) / 16 * 16;
   m_vectors = carve.Take<float>(m_vectorStride * m_historySize);
-  m_latest = carve.Take<float>(w);
   m_corrSum = carve.Take<float>(w);
   // The window, and room for it to slide on (SlideWindow).
   m_y = carve.Take<double>(w + WindowSlack());
-  m_peakScratch = carve.Take<float>(w + 1);
   m_peakRuns = carve.Take<float>(w / kSpPeakRun + 2);
   m_newSamples = carve.Take<uint32_t>(m_historySize);
-  // Last what correlations put together elsewhere never touch: the block's
-  // zeros beyond B and the block's spectrum, the end of the spectra. A
-  // huge page that holds nothing else is then never faulted in.
+  // Last what correlations put together elsewhere mostly leave alone: the
+  // newest vector apart from the history (most feeds never ask for it,
+  // NewestInPlace), the peak scratch, of which the run extremes fill a
+  // small part, the block's zeros beyond B and the block's spectrum, the
+  // end of the spectra. A huge page that holds nothing else is then never
+  // faulted in.
+  m_hotBytes = carve.Used();
+  m_latest = carve.Take<float>(w);
+  m_peakScratch = carve.Take<float>(w + 1);
   m_x = carve.Take<double>(w);
   m_spectra = carve.Take<char>(CFftCorrelator::SpectraBytes(m_windowLen));
   return carve.Used();

@@ -258,6 +258,7 @@ class FRONT_END_INTERNAL CBlockCorrelator {
 
   void* m_block = nullptr;  // the arrays below
   size_t m_blockBytes = 0;
+  size_t m_hotBytes = 0;  // the block's arrays before m_x
   uint32_t m_carvedWindow = 0;  // the geometry the block is carved for
   uint32_t m_carvedHistory = 0;
   uint32_t m_carvedVector = 0;

@@ -34,9 +34,8 @@ bool CBlockTransforms::Init(uint32_t block, uint32_t window) {
   m_blocks = window / block;
   m_order = int32_t(BitCount(window)) - 1;
   m_bins = size_t(window) + 2;
-  // Pages of their own: from the heap a block this large comes in small
-  // pages, each faulted in apart, which on a virtual machine cost far more
-  // than the huge ones the page block takes.
+  // Pages of their own, fresh and zero without a clearing pass, in huge
+  // pages where the block fills them (page_blocks.h).
   const size_t bytes = ValuesFor(block, window) * sizeof(double);
   auto* all = static_cast<double*>(AllocatePages(bytes, "the block transforms"));
   if (all == nullptr) {

@@ -10,7 +10,11 @@ void NoteOutOfMemory(const char* function, size_t bytes, const char* purpose) {
 }
 
 void* AllocatePages(size_t bytes, const char* purpose, const std::source_location where) {
-  void* block = spkAllocationRefused() ? nullptr : spkMapPageBlock(bytes);
+  return AllocatePagesHot(bytes, SIZE_MAX, purpose, where);
+}
+
+void* AllocatePagesHot(size_t bytes, size_t hot, const char* purpose, const std::source_location where) {
+  void* block = spkAllocationRefused() ? nullptr : spkMapPageBlock(bytes, hot);
   if (block == nullptr) NoteOutOfMemory(where.function_name(), bytes, purpose);
   return block;
 }

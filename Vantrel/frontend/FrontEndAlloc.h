@@ -41,6 +41,9 @@ void FreeArray(T*& array) {
 // memory runs out, noted as above.
 void* AllocatePages(size_t bytes, const char* purpose,
                     const std::source_location where = std::source_location::current());
+// The same, huge pages backing only its first `hot` bytes (spkMapPageBlock).
+void* AllocatePagesHot(size_t bytes, size_t hot, const char* purpose,
+                       const std::source_location where = std::source_location::current());
 // Releases a block of AllocatePages of that size; null is ignored.
 void FreePages(void*& block, size_t bytes);
 // Sizes an owner's arrays with carve(nullptr) (an ArrayCarver's Used()),

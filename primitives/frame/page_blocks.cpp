@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -70,15 +71,15 @@ size_t TakeSmallPageBlock(void* block) {
 }
 
 size_t UnlimitedBlockBytes(size_t bytes) {
-  if (bytes < SP_PAGE_BLOCK_HUGE_FROM) return RoundUp(bytes, kSmallPage);
   const size_t whole = bytes / kHugePage * kHugePage;
   const size_t tail = bytes - whole;
-  return whole > 0 && tail < SP_PAGE_BLOCK_HUGE_FROM ? whole + RoundUp(tail, kSmallPage) : RoundUp(bytes, kHugePage);
+  return tail < SP_PAGE_BLOCK_HUGE_FILL ? whole + RoundUp(tail, kSmallPage) : RoundUp(bytes, kHugePage);
 }
 
 // `bytes` on a huge-page boundary from a mapping of `bytes` plus one huge
-// page, whose ends beyond are given back.
-void* MapHugeAligned(size_t bytes) {
+// page, whose ends beyond are given back; huge pages back its first
+// `hugeBytes`.
+void* MapHugeAligned(size_t bytes, size_t hugeBytes) {
   void* raw = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
@@ -89,7 +90,7 @@ void* MapHugeAligned(size_t bytes) {
   void* block = reinterpret_cast<void*>(aligned);
   // Only advice: without transparent huge pages the block has small ones.
   // A short tail stays in small pages (spkPageBlockBytes).
-  madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+  if (hugeBytes > 0) madvise(block, hugeBytes, MADV_HUGEPAGE);
   return block;
 }
 
@@ -107,7 +108,7 @@ size_t spkPageBlockSlack() {
   return kMapPages && AddressSpaceLimited() ? kSmallPage : 0;
 }
 
-void* spkMapPageBlock(size_t bytes) {
+void* spkMapPageBlock(size_t bytes, size_t hot) {
   if (bytes == 0) bytes = 1;
   if (!kMapPages) return std::calloc(bytes, 1);
   if (AddressSpaceLimited()) {
@@ -118,7 +119,10 @@ void* spkMapPageBlock(size_t bytes) {
     munmap(block, mapped);
   }
   const size_t mapped = UnlimitedBlockBytes(bytes);
-  if (mapped >= kHugePage) return MapHugeAligned(mapped);
+  const size_t whole = mapped / kHugePage * kHugePage;
+  // The hot part's huge pages by the same rule as a block's.
+  const size_t huge = std::min(whole, UnlimitedBlockBytes(std::min(hot, bytes)) / kHugePage * kHugePage);
+  if (whole > 0) return MapHugeAligned(mapped, huge);
   void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return block == MAP_FAILED ? nullptr : block;
 }

@@ -856,8 +856,8 @@ TEST(CorrelatorSetMemory, ASetNeverFedLeavesItsPagesUntouched) {
 // A set fed frame by frame has its correlations put together by the frame
 // sums: its correlators' own transforms never run, and the block and its
 // spectrum beyond what the normalisation reads (last in each correlator's
-// block of about 6.5 MB, the fourth huge page of its mapping) stay
-// untouched.
+// block of about 6.5 MB, after its huge pages) stay untouched, and no
+// huge page is cleared over them.
 TEST(CorrelatorSetMemory, FrameSumsLeaveTheCorrelatorsTransformPagesUntouched) {
   constexpr uint32_t kWindow = 1u << 16, kBlock = kWindow / 8, kFrame = 1024;
   constexpr long long kPage = 4096;
@@ -874,7 +874,8 @@ TEST(CorrelatorSetMemory, FrameSumsLeaveTheCorrelatorsTransformPagesUntouched) {
   const long long grown = (ResidentPages() - before) * kPage;
   const long long frameSums =
       (long long)CFrameSums::BytesFor(kBlock, kWindow, kFrame, CWindowSegments::kMinBlocksPerWindow);
-  EXPECT_LT(grown, frameSums + 2 * (13ll << 19)) << "bytes faulted in by a set fed frame by frame";
+  // About 4.2 MB a correlator; huge pages over its block's end made it 6.3 MB.
+  EXPECT_LT(grown, frameSums + 2 * (5ll << 20)) << "bytes faulted in by a set fed frame by frame";
 }
 #endif
 
