@@ -112,6 +112,10 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
   FrameEvidence& frame = evidence.frame;
   frame.delay = m_reading.delay;
   frame.quality = m_reading.quality;
+  frame.polarity = m_estimator.SearchPolarity();
+  frame.pairsAgainst =
+      m_estimator.Result() != nullptr &&
+      m_estimator.FramePairsAgainstClearly(facts.blocks, m_settings.frameLength, m_reading.delay, frame.polarity);
   const int64_t end = AlignedEnd(facts);
   frame.samples = {end - int64_t(m_settings.outputLength), end};
   frame.realSamples =
