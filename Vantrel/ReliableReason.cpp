@@ -22,6 +22,7 @@ const char* ReliableReasonName(ReliableReason reason) {
     case ReliableReason::NotWitnessedQuiet: return "not_witnessed_quiet";
     case ReliableReason::NotWitnessedUnpaired: return "not_witnessed_unpaired";
     case ReliableReason::NotWitnessedPolarity: return "not_witnessed_polarity";
+    case ReliableReason::AgainstPolarity: return "against_polarity";
   }
   return "unknown";
 }

@@ -25,6 +25,7 @@ enum class ReliableReason : uint8_t {
   NotWitnessedQuiet,       // witness: too quiet, or the correlation not clear of chance
   NotWitnessedUnpaired,    // witness: both sides hold their usual material, which does not pair at the delay
   NotWitnessedPolarity,    // witness: the frame pairs against the pair's polarity
+  AgainstPolarity,         // the frame's correlation is a strong peak's, against the pair's polarity
 };
 
 // The reason's name as the CSV writes it ("reliable", "padding", ...).

@@ -64,7 +64,9 @@ int32_t CDelayCompensationImpl::WitnessFrame(int delay, int32_t status, float* (
       side[d] = dest[d];
     }
   }
-  const int polarity = m_machine.Reading().quality < 0 ? -1 : 1;
+  // The pair's polarity, not the frame's own sign: a frame pairing with
+  // another part of a held note may turn it over.
+  const int polarity = m_machine.Polarity();
   // Exact to half a sample, or, under a measured drift, within its reach.
   const double tolerance = m_machine.DriftMeasured() ? double(CReliableGate::kWithin) : 0.5;
   // The witness takes the test's lag; the delay here is the reference's.

@@ -77,10 +77,12 @@ int CDelayEstimator::InitSearch(uint32_t block, uint32_t window, uint32_t frame)
   // tracker: it goes where the direct path lies, also under a close echo.
   m_searchSet.PlaceDelaysInLobe(true);
   m_result = nullptr;
+  m_searchPolarity = 1;
   return r;
 }
 
-void CDelayEstimator::RestoreResult(int32_t delay, float quality) {
+void CDelayEstimator::RestoreResult(int32_t delay, float quality, int polarity) {
+  m_searchPolarity = polarity;
   m_result = &m_searchSet.Result();
   m_result->delay = delay;
   m_result->quality = quality;
@@ -91,6 +93,7 @@ bool CDelayEstimator::Search(const EstimationBlocks& blocks, bool anySign, int64
                    blocks.ringLength, blocks.streamEnd);
   int ok = 0;
   m_searchSet.PickBest(&ok, &m_result, anySign ? 1 : 0, 0);
+  if (m_result->quality != 0.0f) m_searchPolarity = m_result->quality < 0.0f ? -1 : 1;
   if ((m_result->flags & CORR_AMBIGUOUS) != 0 && std::fabs(m_result->quality) > 100.0f * CCorrelatorSet::kStrongPeak) {
     m_sawRivalPeaks = true;
     if (!m_sawLookAlikes) m_sawLookAlikes = LookAlikesEitherSideIn(m_searchSet, *m_result);
@@ -503,6 +506,16 @@ bool CDelayEstimator::FramePairsAt(const EstimationBlocks& blocks, uint32_t fram
                                    float quality) const {
   const std::optional<double> at = FrameCorrelationAt(blocks, frameLength, delay, quality);
   return at && *at >= ChanceCorrelation(frameLength);
+}
+
+bool CDelayEstimator::FramePairsAgainstClearly(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
+                                               int polarity) const {
+  const StretchSums at = FrameSumsAt(blocks, frameLength, delay);
+  const std::optional<double> along = FrameCorrelationOf(at, frameLength, float(polarity));
+  if (!along || -*along < ChanceCorrelation(frameLength)) return false;
+  if (!(m_pairedAa > 0.0) || !(at.bb > 0.0)) return false;
+  const double gainRatio = std::fabs(m_pairedAb) / m_pairedAa * std::sqrt(at.aa / at.bb);
+  return gainRatio >= kClearReach && gainRatio <= 1.0 / kClearReach;
 }
 
 bool CDelayEstimator::FrameBelow(const StretchSums& sums, uint32_t frameLength, double reach) const {

@@ -220,6 +220,13 @@ class FRONT_END_INTERNAL CDelayEstimator {
   // floors, correlate at `delay` clearly above chance (6 / sqrt(n)), on
   // the side of `quality`'s sign.
   bool FramePairsAt(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay, float quality) const;
+  // ... clearly against `polarity`, the test as loud as the pair's gain
+  // makes of the reference (kClearReach): no background under the test
+  // turns such a frame over, another part of the signal does. (Held notes
+  // set the floors high: what their level lets a frame reach says
+  // nothing here.)
+  bool FramePairsAgainstClearly(const EstimationBlocks& blocks, uint32_t frameLength, int32_t delay,
+                                int polarity) const;
   // Since the last pause ended, the mean of the re-check's blocks (all
   // from after it) has peaked within 3 samples of `delay`, the delay in
   // force then (an echo's broad lobe), with no peak further off within the
@@ -289,12 +296,15 @@ class FRONT_END_INTERNAL CDelayEstimator {
     m_result->quality = quality;
   }
   // Puts back the result of an earlier search run.
-  void RestoreResult(int32_t delay, float quality);
+  void RestoreResult(int32_t delay, float quality, int polarity);
   // The sums of the newest `count` samples of both signals paired at `delay`.
   static StretchSums PairedSums(const EstimationBlocks& blocks, int delay, uint32_t count);
   // The same in single precision, in any order, at well under half the cost.
   static StretchSums QuickPairedSums(const EstimationBlocks& blocks, int delay, uint32_t count);
   bool SearchHasPeak() const { return m_searchSet.HasPeak(); }
+  // The pair's polarity as the last search found it: -1 for an inverted
+  // test, else 1.
+  int SearchPolarity() const { return m_searchPolarity; }
 
   // A search pick of this run had a strong peak with a rival as strong at
   // another delay (a repeating signal): such a pick never confirms.
@@ -454,6 +464,9 @@ class FRONT_END_INTERNAL CDelayEstimator {
   CCorrelatorSet m_recheckSet;
   CBackgroundWhitener m_whitener;
   CORRRESULT* m_result = nullptr;
+  // The sign of the last search's pick: a re-check's quality, which the
+  // result takes on, may pair a held note with another against it.
+  int m_searchPolarity = 1;
   bool m_recheckRan = false;
   bool m_sawRivalPeaks = false;
   bool m_sawLookAlikes = false;

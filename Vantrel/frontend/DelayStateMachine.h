@@ -86,6 +86,7 @@ struct SearchSettled {
 struct SearchRecord {
   int32_t delay = 0;
   float quality = 0.0f;
+  int polarity = 1;  // the search's sign: a retry on swapped channels leaves its own
   int state = DELCOMP_FILLINGBUFFERS;
   bool confirmed = false;
   SampleSpan blocks;
@@ -165,6 +166,8 @@ class FRONT_END_INTERNAL CDelayStateMachine {
   uint32_t StateFrames() const { return m_stateFrames; }
   bool SearchRestarted() const { return m_searchRestarted; }
   const DelayReading& Reading() const { return m_reading; }
+  // The pair's polarity the search found (-1: an inverted test).
+  int Polarity() const { return m_estimator.SearchPolarity(); }
   // Test seam: a state held for any number of frames, without running them.
   void SetStateFramesForTesting(uint32_t frames) { m_stateFrames = frames; }
 

@@ -38,6 +38,7 @@ SearchRecord CDelayStateMachine::SaveSearch() const {
   const CORRRESULT& result = *m_estimator.Result();
   record.delay = result.delay;
   record.quality = result.quality;
+  record.polarity = m_estimator.SearchPolarity();
   record.state = m_state;
   record.confirmed = m_confirmation.Confirmed() && m_confirmation.Delay() == result.delay;
   record.blocks = m_confirmation.Evidence().blocks;
@@ -48,7 +49,7 @@ SearchRecord CDelayStateMachine::SaveSearch() const {
 
 void CDelayStateMachine::RestoreSearch(const SearchRecord& record) {
   m_state = record.state;
-  m_estimator.RestoreResult(record.delay, record.quality);
+  m_estimator.RestoreResult(record.delay, record.quality, record.polarity);
   if (record.confirmed)
     m_confirmation.Confirm(record.delay, record.quality, ConfirmedBy::Search, record.blocks);
   else

@@ -11,6 +11,18 @@ namespace {
 
 bool BeyondRange(int64_t delay, int64_t maxDelay) { return std::llabs(delay) > maxDelay; }
 
+// The correlation (percent) that stands for a strong peak in this frame.
+double StrongBar(const FrameEvidence& frame) {
+  return std::min(double(CReliableGate::kStrongQuality), frame.strongQuality);
+}
+
+// The frame correlates as strongly as a strong peak, but against the
+// pair's polarity: its magnitude says nothing for the delay.
+bool AgainstPolarity(const FrameEvidence& frame) {
+  const bool opposite = (frame.polarity < 0) != (frame.quality < 0) && frame.quality != 0;
+  return opposite && frame.pairsAgainst && std::abs(frame.quality) >= StrongBar(frame);
+}
+
 // The frame's own samples cannot show its delay, or have not yet since a gap.
 bool OwnSamplesUnsure(const FrameEvidence& frame) { return frame.tailOnly || frame.unpairedAfterGap; }
 
@@ -83,7 +95,7 @@ bool CReliableGate::NearTheStandingDelay(const ReliableEvidence& e) {
 bool CReliableGate::Witnessed(const ReliableEvidence& e) {
   const int64_t frameLength = e.frame.samples.end - e.frame.samples.first;
   return e.tracked && e.frame.realSamples >= frameLength && !e.inPause && !OwnSamplesUnsure(e.frame) &&
-         SearchDelayVouches(e);
+         !AgainstPolarity(e.frame) && SearchDelayVouches(e);
 }
 
 ReliableReason CReliableGate::Why(const ReliableEvidence& e) {
@@ -93,8 +105,9 @@ ReliableReason CReliableGate::Why(const ReliableEvidence& e) {
   if (e.frame.realSamples < frameLength) return R::Padding;
   if (e.inPause) return R::InPause;
   if (OwnSamplesUnsure(e.frame)) return R::OwnSamplesUnsure;
+  if (AgainstPolarity(e.frame)) return R::AgainstPolarity;
   if (Witnessed(e)) return R::Reliable;
-  if (std::abs(e.frame.quality) < std::min(double(kStrongQuality), e.frame.strongQuality)) return R::WeakPeak;
+  if (std::abs(e.frame.quality) < StrongBar(e.frame)) return R::WeakPeak;
   if (confirmation.by == ConfirmedBy::Nobody || !confirmation.rootedInSearch) return R::NoDelayConfirmed;
   if (e.tracked && confirmation.awaitsRecheck) return R::AwaitsRecheck;
   if (BeyondRange(confirmation.delay, e.maxDelay) || BeyondRange(e.frame.delay, e.maxDelay)) return R::BeyondRange;

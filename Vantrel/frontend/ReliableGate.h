@@ -70,6 +70,16 @@ struct DriftEvidence {
 struct FrameEvidence {
   int delay = 0;
   int quality = 0;
+  // The sign the search found the pair's correlation in: -1 for an
+  // inverted test. A quality of a strong peak's size against it is a
+  // frame that pairs with another part of the signal, not the same part
+  // turned over (just past a large step in held notes).
+  int polarity = 1;
+  // The frame's own samples pair clearly against that polarity, both
+  // sides as loud as the pair's gain makes of each other: no background
+  // under the test explains it (a music bed turns a quiet word's frame
+  // over at its true delay).
+  bool pairsAgainst = false;
   SampleSpan samples;
   // Samples of the frame read from the inputs rather than padding past an
   // input's end.

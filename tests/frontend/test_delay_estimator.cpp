@@ -261,7 +261,7 @@ TEST(DelayEstimatorFrames, AFrameAtChanceVanishesOnlyWhereTheTestHoldsWhatThePai
   constexpr uint32_t kJudged = 1024;
   CDelayConfirmation confirmation;
   CDelayEstimator estimator(confirmation);
-  estimator.RestoreResult(0, 95.0f);
+  estimator.RestoreResult(0, 95.0f, 1);
   confirmation.Confirm(0, 95.0f);
   unsigned seed = 100;
   // The newest kJudged samples of both rings: the reference, and the test

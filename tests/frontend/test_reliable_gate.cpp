@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "Vantrel/FrameData.h"
 #include "Vantrel/frontend/ReliableGate.h"
@@ -240,7 +241,50 @@ TEST(ReliableGate, EveryItemOfEvidenceIsNeeded) {
        true},
       {"the newest blocks say otherwise", [](ReliableEvidence& e) { e.blocksSayOtherwise = true; }, false},
       {"quality below a strong peak", [](ReliableEvidence& e) { e.frame.quality = -59; }, false},
-      {"an inverted test's strong peak", [](ReliableEvidence& e) { e.frame.quality = -60; }, true},
+      // Just past a large step in held notes a frame pairs with another
+      // note, often turned over; only an inverted pair's frames may be.
+      {"an inverted pair's strong peak",
+       [](ReliableEvidence& e) {
+         e.frame.polarity = -1;
+         e.frame.quality = -60;
+       },
+       true},
+      {"a strong peak against the pair's polarity",
+       [](ReliableEvidence& e) {
+         e.frame.quality = -60;
+         e.frame.pairsAgainst = true;
+       },
+       false},
+      {"a strong peak against the polarity that a background may turn over",
+       [](ReliableEvidence& e) { e.frame.quality = -60; }, true},
+      {"a tracker's lowered bar against the pair's polarity",
+       [](ReliableEvidence& e) {
+         e.frame.strongQuality = 34.0;
+         e.frame.quality = -47;
+         e.frame.pairsAgainst = true;
+       },
+       false},
+      {"an inverted pair's frame at the pair's usual sign",
+       [](ReliableEvidence& e) {
+         e.frame.polarity = -1;
+         e.frame.quality = 95;
+         e.frame.pairsAgainst = true;
+       },
+       false},
+      {"the sparse check's witness, against the pair's polarity",
+       [](ReliableEvidence& e) {
+         e.searchDelayHolds = true;
+         e.frame.quality = -60;
+         e.frame.pairsAgainst = true;
+       },
+       false},
+      {"the sparse check's witness, a weak frame either sign",
+       [](ReliableEvidence& e) {
+         e.searchDelayHolds = true;
+         e.frame.quality = -10;
+         e.frame.pairsAgainst = true;
+       },
+       true},
       {"only padding", [](ReliableEvidence& e) { e.frame.realSamples = 0; }, false},
       {"a search the re-check sent back to, before a re-check agrees",
        [](ReliableEvidence& e) { e.confirmation.awaitsRecheck = true; }, false},
@@ -279,6 +323,18 @@ TEST(ReliableGate, WhyNamesTheFirstConditionThatFailed) {
       {"in a pause", [](ReliableEvidence& e) { e.inPause = true; }, ReliableReason::InPause},
       {"a tail only", [](ReliableEvidence& e) { e.frame.tailOnly = true; }, ReliableReason::OwnSamplesUnsure},
       {"a weak peak", [](ReliableEvidence& e) { e.frame.quality = 40; }, ReliableReason::WeakPeak},
+      {"a weak peak against the polarity",
+       [](ReliableEvidence& e) {
+         e.frame.quality = -40;
+         e.frame.pairsAgainst = true;
+       },
+       ReliableReason::WeakPeak},
+      {"a strong peak against the polarity",
+       [](ReliableEvidence& e) {
+         e.frame.quality = -70;
+         e.frame.pairsAgainst = true;
+       },
+       ReliableReason::AgainstPolarity},
       {"nothing confirmed", [](ReliableEvidence& e) { e.confirmation.by = ConfirmedBy::Nobody; },
        ReliableReason::NoDelayConfirmed},
       {"awaiting a re-check", [](ReliableEvidence& e) { e.confirmation.awaitsRecheck = true; },
@@ -333,6 +389,24 @@ TEST(ReliableGate, DecideTurnsOnlyAVouchedWordReliableAndLeavesOtherWordsAlone) 
     // The state sets its own word after vouching.
     status = WithStatusWord(gate.Vouch(status), word);
     EXPECT_EQ(StatusWord(gate.Decide(Vouched(), status)), word);
+  }
+}
+
+TEST(ReliableGate, TheWitnessAloneVouchesForNoFrameAgainstThePairsPolarity) {
+  // A re-check doubts the delay; the sparse check at the search's delay
+  // holds undisputed. The state's word does not count, the frame's sign does.
+  for (const auto& [polarity, quality, reliable] :
+       {std::tuple{1, 70, true}, std::tuple{1, -70, false}, std::tuple{-1, -70, true}, std::tuple{-1, 70, false}}) {
+    ReliableEvidence e = Vouched();
+    e.searchDelayHolds = e.searchDelayUndisputed = true;
+    e.frame.polarity = polarity;
+    e.frame.pairsAgainst = true;
+    e.frame.quality = quality;
+    CReliableGate gate;
+    gate.BeginFrame();
+    gate.WitnessOnly();
+    const int32_t status = gate.Decide(e, DELAY_STATUS_CALCULATING);
+    EXPECT_EQ(StatusWord(status) == DELAY_STATUS_RELIABLE, reliable) << polarity << " " << quality;
   }
 }
 
