@@ -115,9 +115,8 @@ void CDelayStateMachine::DecideReliable(const FrameFacts& facts, const TrackRepo
   frame.polarity = m_estimator.SearchPolarity();
   // Only a frame whose quality stands against the polarity is summed
   // again: without the tracker the quality is the search's, never against.
-  const bool qualityAgainst = frame.quality != 0 && (frame.quality < 0) != (frame.polarity < 0);
   frame.pairsAgainst =
-      qualityAgainst && m_estimator.Result() != nullptr &&
+      frame.QualityAgainstPolarity() && m_estimator.Result() != nullptr &&
       m_estimator.FramePairsAgainstClearly(facts.blocks, m_settings.frameLength, m_reading.delay, frame.polarity);
   const int64_t end = AlignedEnd(facts);
   frame.samples = {end - int64_t(m_settings.outputLength), end};

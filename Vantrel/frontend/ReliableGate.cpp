@@ -19,8 +19,7 @@ double StrongBar(const FrameEvidence& frame) {
 // The frame correlates as strongly as a strong peak, but against the
 // pair's polarity: its magnitude says nothing for the delay.
 bool AgainstPolarity(const FrameEvidence& frame) {
-  const bool opposite = (frame.polarity < 0) != (frame.quality < 0) && frame.quality != 0;
-  return opposite && frame.pairsAgainst && std::abs(frame.quality) >= StrongBar(frame);
+  return frame.QualityAgainstPolarity() && frame.pairsAgainst && std::abs(frame.quality) >= StrongBar(frame);
 }
 
 // The frame's own samples cannot show its delay, or have not yet since a gap.

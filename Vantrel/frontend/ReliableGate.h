@@ -80,6 +80,8 @@ struct FrameEvidence {
   // under the test explains it (a music bed turns a quiet word's frame
   // over at its true delay).
   bool pairsAgainst = false;
+  // The quality's sign stands against the pair's polarity.
+  bool QualityAgainstPolarity() const { return quality != 0 && (quality < 0) != (polarity < 0); }
   SampleSpan samples;
   // Samples of the frame read from the inputs rather than padding past an
   // input's end.
